@@ -1,0 +1,62 @@
+// A file opened with Windows-style sharing rules. On Linux the rules are kept with
+// advisory locks (flock), so two processes of the shell see the same conflicts as on Windows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "platform/stream.h"
+
+namespace velumbra::platform {
+
+// Raised for every failed file operation; what() is the system's own error text.
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class FileAccess { kRead, kWrite, kReadWrite };
+
+enum class FileCreation {
+  kOpenExisting,  // fails when the file is missing
+  kOpenAlways,    // opens, or creates when missing; content kept
+  kCreateAlways,  // creates, or truncates an existing file
+};
+
+// What other openers may do while this stream is open.
+enum FileShare : unsigned {
+  kShareNone = 0,
+  kShareRead = 1,
+  kShareWrite = 2,
+  kShareDelete = 4,  // others may delete or replace the name (rename over it)
+};
+
+class FileStream : public Stream {
+ public:
+  FileStream() = default;
+  // Throws FileError.
+  FileStream(const std::string& utf8_path, FileAccess access, FileCreation creation,
+             unsigned share);
+  FileStream(FileStream&& other) noexcept;
+  FileStream& operator=(FileStream&& other) noexcept;
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+  ~FileStream() override;
+
+  bool IsOpen() const;
+  void Close();
+
+  // All of these throw FileError on failure.
+  std::size_t Read(void* buffer, std::size_t size) override;
+  void Write(const void* data, std::size_t size) override;
+  void Seek(std::int64_t position) override;
+  std::int64_t Position() const override;
+  std::int64_t Size() const override;
+
+ private:
+  std::intptr_t handle_ = -1;  // file descriptor or HANDLE
+};
+
+}  // namespace velumbra::platform
