@@ -1,0 +1,1 @@
+#include "tools/packer/pack_errors.h"
