@@ -38,7 +38,10 @@ class MemoryStream : public Stream {
   std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
 
   const Bytes& bytes() const { return bytes_; }
-  Bytes TakeBytes() { position_ = 0; return std::move(bytes_); }
+  Bytes TakeBytes() {
+    position_ = 0;
+    return std::move(bytes_);
+  }
 
  private:
   Bytes bytes_;

@@ -1,0 +1,129 @@
+// POSIX files with the Windows sharing rules kept through flock: a writer that does not let
+// others write holds an exclusive lock, a reader that does not let others write holds a
+// shared one. Tools that take no lock (cat, cp) are unaffected, as readers are on Windows.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/file_stream.h"
+
+namespace velumbra::platform {
+namespace {
+
+[[noreturn]] void ThrowErrno(const std::string& what) {
+  throw FileError(what + ": " + std::strerror(errno));
+}
+
+int OpenFlags(FileAccess access, FileCreation creation) {
+  int flags = O_CLOEXEC;
+  switch (access) {
+    case FileAccess::kRead:
+      flags |= O_RDONLY;
+      break;
+    case FileAccess::kWrite:
+      flags |= O_WRONLY;
+      break;
+    case FileAccess::kReadWrite:
+      flags |= O_RDWR;
+      break;
+  }
+  switch (creation) {
+    case FileCreation::kOpenExisting:
+      break;
+    case FileCreation::kOpenAlways:
+      flags |= O_CREAT;
+      break;
+    case FileCreation::kCreateAlways:
+      flags |= O_CREAT;
+      break;  // truncated after locking
+  }
+  return flags;
+}
+
+int LockFor(FileAccess access, unsigned share) {
+  if (share & kShareWrite) return 0;
+  return access == FileAccess::kRead ? LOCK_SH : LOCK_EX;
+}
+
+}  // namespace
+
+FileStream::FileStream(const std::string& utf8_path, FileAccess access, FileCreation creation,
+                       unsigned share) {
+  const int fd = ::open(utf8_path.c_str(), OpenFlags(access, creation), 0644);
+  if (fd < 0) ThrowErrno(utf8_path);
+  handle_ = fd;
+  if (const int lock = LockFor(access, share); lock != 0 && ::flock(fd, lock | LOCK_NB) != 0) {
+    const int error = errno;
+    Close();
+    errno = error == EWOULDBLOCK ? EBUSY : error;
+    ThrowErrno(utf8_path);
+  }
+  if (creation == FileCreation::kCreateAlways && ::ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    Close();
+    errno = error;
+    ThrowErrno(utf8_path);
+  }
+}
+
+FileStream::FileStream(FileStream&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+FileStream& FileStream::operator=(FileStream&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+FileStream::~FileStream() { Close(); }
+
+bool FileStream::IsOpen() const { return handle_ >= 0; }
+
+void FileStream::Close() {
+  if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
+}
+
+std::size_t FileStream::Read(void* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(static_cast<int>(handle_), buffer, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) ThrowErrno("read");
+  }
+}
+
+void FileStream::Write(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t put = ::write(static_cast<int>(handle_), bytes, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno("write");
+    }
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+void FileStream::Seek(std::int64_t position) {
+  if (::lseek(static_cast<int>(handle_), position, SEEK_SET) < 0) ThrowErrno("seek");
+}
+
+std::int64_t FileStream::Position() const {
+  const off_t position = ::lseek(static_cast<int>(handle_), 0, SEEK_CUR);
+  if (position < 0) ThrowErrno("seek");
+  return position;
+}
+
+std::int64_t FileStream::Size() const {
+  struct stat info {};
+  if (::fstat(static_cast<int>(handle_), &info) != 0) ThrowErrno("stat");
+  return info.st_size;
+}
+
+}  // namespace velumbra::platform

@@ -1,0 +1,117 @@
+// Win32 files: CreateFileW with the caller's sharing mode, 64-bit positions.
+#include <windows.h>
+
+#include <utility>
+
+#include "platform/file_stream.h"
+#include "platform/win_text.h"
+
+namespace velumbra::platform {
+namespace {
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+[[noreturn]] void ThrowLastError(const std::string& what) {
+  throw FileError(what + ": " + SystemErrorText(::GetLastError()));
+}
+
+DWORD DesiredAccess(FileAccess access) {
+  switch (access) {
+    case FileAccess::kRead:
+      return GENERIC_READ;
+    case FileAccess::kWrite:
+      return GENERIC_WRITE;
+    case FileAccess::kReadWrite:
+      return GENERIC_READ | GENERIC_WRITE;
+  }
+  return GENERIC_READ;
+}
+
+DWORD Disposition(FileCreation creation) {
+  switch (creation) {
+    case FileCreation::kOpenExisting:
+      return OPEN_EXISTING;
+    case FileCreation::kOpenAlways:
+      return OPEN_ALWAYS;
+    case FileCreation::kCreateAlways:
+      return CREATE_ALWAYS;
+  }
+  return OPEN_EXISTING;
+}
+
+DWORD ShareMode(unsigned share) {
+  DWORD mode = 0;
+  if (share & kShareRead) mode |= FILE_SHARE_READ;
+  if (share & kShareWrite) mode |= FILE_SHARE_WRITE;
+  if (share & kShareDelete) mode |= FILE_SHARE_DELETE;
+  return mode;
+}
+
+}  // namespace
+
+FileStream::FileStream(const std::string& utf8_path, FileAccess access, FileCreation creation,
+                       unsigned share) {
+  const HANDLE file =
+      ::CreateFileW(Utf8ToWide(utf8_path).c_str(), DesiredAccess(access), ShareMode(share), nullptr,
+                    Disposition(creation), FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) ThrowLastError(utf8_path);
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+}
+
+FileStream::FileStream(FileStream&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+FileStream& FileStream::operator=(FileStream&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+FileStream::~FileStream() { Close(); }
+
+bool FileStream::IsOpen() const { return handle_ != -1; }
+
+void FileStream::Close() {
+  if (handle_ != -1) ::CloseHandle(AsHandle(std::exchange(handle_, -1)));
+}
+
+std::size_t FileStream::Read(void* buffer, std::size_t size) {
+  DWORD got = 0;
+  const DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+  if (!::ReadFile(AsHandle(handle_), buffer, wanted, &got, nullptr)) ThrowLastError("read");
+  return got;
+}
+
+void FileStream::Write(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD put = 0;
+    if (!::WriteFile(AsHandle(handle_), bytes, chunk, &put, nullptr)) ThrowLastError("write");
+    bytes += put;
+    size -= put;
+  }
+}
+
+void FileStream::Seek(std::int64_t position) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = position;
+  if (!::SetFilePointerEx(AsHandle(handle_), distance, nullptr, FILE_BEGIN)) ThrowLastError("seek");
+}
+
+std::int64_t FileStream::Position() const {
+  LARGE_INTEGER zero{}, position{};
+  if (!::SetFilePointerEx(AsHandle(handle_), zero, &position, FILE_CURRENT)) {
+    ThrowLastError("seek");
+  }
+  return position.QuadPart;
+}
+
+std::int64_t FileStream::Size() const {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(AsHandle(handle_), &size)) ThrowLastError("size");
+  return size.QuadPart;
+}
+
+}  // namespace velumbra::platform
