@@ -117,7 +117,10 @@ class Formatter {
   static std::string Spec(const Conversion& conversion, std::string_view length, char type) {
     std::string spec = "%" + conversion.flags;
     if (conversion.width >= 0) spec += std::to_string(conversion.width);
-    if (conversion.precision >= 0) spec += "." + std::to_string(conversion.precision);
+    if (conversion.precision >= 0) {
+      spec += '.';
+      spec += std::to_string(conversion.precision);
+    }
     spec += length;
     spec += type;
     return spec;

@@ -12,6 +12,7 @@
 
 #include "platform/ansi_codepage.h"
 #include "platform/file_stream.h"
+#include "platform/process_env.h"
 #include "platform/utf8_path.h"
 #include "tests/unit/test_folder.h"
 
@@ -284,7 +285,9 @@ TEST_F(ProcessLogTest, NoProcessLogMeansNothingToDo) {
 
 TEST(ProcessLogTagTest, IsTheExecutableNameWithoutExtension) {
   ASSERT_NE(ProcessLog, nullptr);
-  EXPECT_EQ(ProcessLog->Tag(), "velumbra_unit_tests");
+  const auto executable = platform::PathFromUtf8(platform::ExecutablePath());
+  EXPECT_EQ(ProcessLog->Tag(), platform::PathToUtf8(executable.stem()));
+  EXPECT_EQ(ProcessLog->Tag().find('.'), std::string::npos);  // "velumbra_unit_tests"
 }
 
 }  // namespace
