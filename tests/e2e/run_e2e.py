@@ -6,6 +6,7 @@ program with a fresh data folder ("APPDATA" set to a temporary folder) and looks
 did. Processes are started through run_process(), which ends them by id on time-out.
 """
 import argparse
+import getpass
 import json
 import os
 import re
@@ -44,6 +45,42 @@ def run_process(command, env=None, timeout=120, check=True):
     return result
 
 
+def path_hash(text: str) -> str:
+    """lookup3 hashlittle, initial value 0, over the UTF-16LE bytes of the text: an
+    independent rendering of the shell's folder naming."""
+    def rot(x, k):
+        return ((x << k) | (x >> (32 - k))) & 0xFFFFFFFF
+
+    key = text.encode("utf-16-le")
+    a = b = c = (0xDEADBEEF + len(key)) & 0xFFFFFFFF
+    words = lambda chunk: int.from_bytes(chunk.ljust(4, b"\0"), "little")
+    rest = key
+    while len(rest) > 12:
+        a = (a + words(rest[0:4])) & 0xFFFFFFFF
+        b = (b + words(rest[4:8])) & 0xFFFFFFFF
+        c = (c + words(rest[8:12])) & 0xFFFFFFFF
+        a = (a - c) & 0xFFFFFFFF; a ^= rot(c, 4); c = (c + b) & 0xFFFFFFFF
+        b = (b - a) & 0xFFFFFFFF; b ^= rot(a, 6); a = (a + c) & 0xFFFFFFFF
+        c = (c - b) & 0xFFFFFFFF; c ^= rot(b, 8); b = (b + a) & 0xFFFFFFFF
+        a = (a - c) & 0xFFFFFFFF; a ^= rot(c, 16); c = (c + b) & 0xFFFFFFFF
+        b = (b - a) & 0xFFFFFFFF; b ^= rot(a, 19); a = (a + c) & 0xFFFFFFFF
+        c = (c - b) & 0xFFFFFFFF; c ^= rot(b, 4); b = (b + a) & 0xFFFFFFFF
+        rest = rest[12:]
+    if not rest:
+        return f"{c:08X}"
+    a = (a + words(rest[0:4])) & 0xFFFFFFFF
+    b = (b + words(rest[4:8])) & 0xFFFFFFFF
+    c = (c + words(rest[8:12])) & 0xFFFFFFFF
+    c ^= b; c = (c - rot(b, 14)) & 0xFFFFFFFF
+    a ^= c; a = (a - rot(c, 11)) & 0xFFFFFFFF
+    b ^= a; b = (b - rot(a, 25)) & 0xFFFFFFFF
+    c ^= b; c = (c - rot(b, 16)) & 0xFFFFFFFF
+    a ^= c; a = (a - rot(c, 4)) & 0xFFFFFFFF
+    b ^= a; b = (b - rot(a, 14)) & 0xFFFFFFFF
+    c ^= b; c = (c - rot(b, 24)) & 0xFFFFFFFF
+    return f"{c:08X}"
+
+
 def payload_of(packaged: Path) -> bytes:
     """The appended payload, read through the footer's offset and size."""
     data = packaged.read_bytes()
@@ -63,11 +100,12 @@ class PackagedAppTest(unittest.TestCase):
         return str(Path(ARGS.linux_build) / "tools" / "velumbra-pack")
 
     def pack(self, shell, options=None, content=EXAMPLE_CONTENT, name="app"):
-        options_path = self.work / f"{name}-options.json"
+        options_path = self.work / f"{name.replace('/', '-')}-options.json"
         document = json.loads(EXAMPLE_OPTIONS.read_text(encoding="utf-8"))
         document.update(options or {})
         options_path.write_text(json.dumps(document, ensure_ascii=False), encoding="utf-8")
         output = self.work / name
+        output.parent.mkdir(parents=True, exist_ok=True)
         run_process([self.packer(), "pack", "--shell", str(shell), "--content", str(content),
                      "--options", str(options_path), "--output", str(output)])
         return output
@@ -90,7 +128,7 @@ class LinuxPackageTest(PackagedAppTest):
         self.start(packaged, appdata)
         archives = list(appdata.glob("*/temp/UI.zip"))
         self.assertEqual(len(archives), 1, archives)
-        self.assertRegex(archives[0].parent.parent.name, r"^[0-9A-F]{8}$")
+        self.assertEqual(archives[0].parent.parent.name, path_hash(str(packaged.parent) + "/"))
         self.assertEqual(archives[0].read_bytes(), payload_of(packaged))
         # A second start with the same archive leaves it (and nothing else) behind.
         self.start(packaged, appdata)
@@ -147,6 +185,17 @@ class LinuxPackageTest(PackagedAppTest):
 class WindowsPackageTest(PackagedAppTest):
     """The Windows shell: packed by the Linux packer, the x64 build run under wine64."""
 
+    def wine_data_folder(self, program):
+        """Wine takes "APPDATA" from its prefix's registry, not from the environment; the
+        per-installation folder below it is still fresh, being named after the program's
+        own temporary folder."""
+        prefix = Path(os.environ.get("WINEPREFIX", Path.home() / ".wine"))
+        roaming = prefix / "drive_c" / "users" / getpass.getuser() / "AppData" / "Roaming"
+        folder_text = "Z:" + str(program.parent).replace("/", "\\") + "\\"
+        folder = roaming / path_hash(folder_text)
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        return folder
+
     def test_product_and_test_builds_pack_and_inspect(self):
         for build in [ARGS.windows_product, ARGS.windows_build]:
             with self.subTest(build):
@@ -160,17 +209,15 @@ class WindowsPackageTest(PackagedAppTest):
         shell = Path(ARGS.windows_build) / "app" / "velumbra.exe"
         for url_mode in [False, True]:
             with self.subTest(url_mode=url_mode):
-                packaged = self.pack(shell, {"EX_is_URL": url_mode}, name=f"app{int(url_mode)}.exe")
-                appdata = self.work / f"appdata{int(url_mode)}"
-                appdata.mkdir()
-                env = dict(os.environ, APPDATA="Z:" + str(appdata).replace("/", "\\"))
-                run_process([ARGS.wine, str(packaged)], env=env, timeout=180)
-                archives = list(appdata.glob("*/temp/UI.zip"))
+                packaged = self.pack(shell, {"EX_is_URL": url_mode}, name=f"run{int(url_mode)}/app.exe")
+                data_folder = self.wine_data_folder(packaged)
+                run_process([ARGS.wine, str(packaged)], timeout=180)
+                archive = data_folder / "temp" / "UI.zip"
                 if url_mode:
-                    self.assertEqual(archives, [])
+                    self.assertFalse(archive.exists())
                 else:
-                    self.assertEqual(len(archives), 1, list(appdata.rglob("*")))
-                    self.assertEqual(archives[0].read_bytes(), payload_of(packaged))
+                    self.assertTrue(archive.exists(), data_folder)
+                    self.assertEqual(archive.read_bytes(), payload_of(packaged))
 
 
 def main():

@@ -69,8 +69,9 @@ TEST_F(ReplaceContentArchiveTest, WritesTheArchiveAndLeavesNoTemporaryFile) {
 TEST_F(ReplaceContentArchiveTest, KeepsAnIdenticalArchiveAndReplacesADifferentOne) {
   WritePackage({5, 6, 7});
   Write(archive_, {5, 6, 7});
-  const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
-  fs::last_write_time(platform::PathFromUtf8(archive_), old_time);
+  fs::last_write_time(platform::PathFromUtf8(archive_),
+                      fs::file_time_type::clock::now() - std::chrono::hours(24));
+  const auto old_time = fs::last_write_time(platform::PathFromUtf8(archive_));  // as stored
   std::string message;
   ASSERT_TRUE(ReplaceContentArchive(exe_, archive_, message));
   EXPECT_EQ(fs::last_write_time(platform::PathFromUtf8(archive_)), old_time);
