@@ -1,5 +1,6 @@
-#include <bcrypt.h>
 #include <windows.h>
+// bcrypt.h needs the base types from windows.h.
+#include <bcrypt.h>
 
 #include <algorithm>
 #include <stdexcept>
