@@ -1,6 +1,5 @@
-// windows.h must come before bcrypt.h, which uses its types.
 #include <windows.h>
-
+// bcrypt.h needs the base types from windows.h.
 #include <bcrypt.h>
 
 #include <algorithm>

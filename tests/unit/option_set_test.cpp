@@ -268,5 +268,14 @@ TEST(OptionSetFromSealedResourceTest, PassesOnTheErrorOfAPartialBlock) {
   EXPECT_THROW(OptionSetFromSealedResource(sealed), std::invalid_argument);
 }
 
+// The test program carries TEST_RES but no USER_DATA (see tests/CMakeLists.txt).
+TEST(LoadOptionSetTest, StartsWithDefaultsWithoutAUsableResource) {
+  EXPECT_NO_THROW(LoadOptionSet("User_Data"));
+  EXPECT_EQ(CurrentOptionSet(), OptionSet{});
+  // Present, but plain text rather than sealed text: the integrity check fails.
+  EXPECT_NO_THROW(LoadOptionSet("TEST_RES"));
+  EXPECT_EQ(CurrentOptionSet(), OptionSet{});
+}
+
 }  // namespace
 }  // namespace velumbra
