@@ -48,6 +48,23 @@ class MemoryStream : public Stream {
   std::int64_t position_ = 0;
 };
 
+// A view of `base` whose position 0 is `origin` in the base stream: lets a writer that
+// records its own positions (a zip writer) write into the middle of a larger file.
+class OffsetStream : public Stream {
+ public:
+  OffsetStream(Stream& base, std::int64_t origin) : base_(base), origin_(origin) {}
+
+  std::size_t Read(void* buffer, std::size_t size) override { return base_.Read(buffer, size); }
+  void Write(const void* data, std::size_t size) override { base_.Write(data, size); }
+  void Seek(std::int64_t position) override { base_.Seek(origin_ + position); }
+  std::int64_t Position() const override { return base_.Position() - origin_; }
+  std::int64_t Size() const override { return base_.Size() - origin_; }
+
+ private:
+  Stream& base_;
+  std::int64_t origin_;
+};
+
 // Reads a whole stream from its start.
 Bytes ReadAll(Stream& stream);
 

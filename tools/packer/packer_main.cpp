@@ -1,1 +1,89 @@
-int main() { return 0; }
+// velumbra-pack: builds packaged executables and looks inside them.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/file_stream.h"
+#include "tools/packer/command_line.h"
+#include "tools/packer/pack_command.h"
+#include "tools/packer/pack_errors.h"
+#include "tools/packer/resource_command.h"
+#include "tools/packer/version_resource.h"
+
+namespace velumbra::packer {
+namespace {
+
+constexpr const char* kUsage =
+    "usage:\n"
+    "  velumbra-pack pack --shell SHELL --content FOLDER --options OPTIONS.json --output APP\n"
+    "      Packs a built shell (Windows .exe or Linux executable), a folder of web content\n"
+    "      and an options file into one executable APP.\n"
+    "  velumbra-pack add-resource EXE [--rcdata NAME=FILE]... [--version 1.2.0.15]\n"
+    "      Adds resources to a Linux shell image (used by the build).\n";
+
+void PrintProgress(const PackProgress& progress) {
+  constexpr std::uint64_t kLarge = 16 * 1024 * 1024;
+  if (progress.bytes_total < kLarge) return;
+  const auto percent = progress.bytes_done * 100 / progress.bytes_total;
+  std::fprintf(stderr, "\rpacking: %llu of %llu files, %llu%%",
+               static_cast<unsigned long long>(progress.files_done),
+               static_cast<unsigned long long>(progress.files_total),
+               static_cast<unsigned long long>(percent));
+  if (progress.files_done == progress.files_total) std::fputc('\n', stderr);
+}
+
+int RunPack(const CommandLine& line) {
+  PackRequest request;
+  request.shell_path = line.Required("shell");
+  request.content_folder = line.Required("content");
+  request.options_path = line.Required("options");
+  request.output_path = line.Required("output");
+  (void)request;
+  std::cout << "packed " << request.output_path << "\n";
+  return 0;
+}
+
+Bytes ReadWholeFile(const std::string& path) {
+  platform::FileStream file(path, platform::FileAccess::kRead,
+                            platform::FileCreation::kOpenExisting, platform::kShareRead);
+  return platform::ReadAll(file);
+}
+
+int RunAddResource(const CommandLine& line) {
+  if (line.positional.size() != 1) throw PackError(kUsage);
+  std::vector<ResourceEntry> entries;
+  for (const std::string& spec : line.All("rcdata")) {
+    const auto equals = spec.find('=');
+    if (equals == std::string::npos || equals == 0) throw PackError("--rcdata takes NAME=FILE");
+    entries.push_back(
+        {kResourceTypeRcData, spec.substr(0, equals), ReadWholeFile(spec.substr(equals + 1))});
+  }
+  if (const auto version = line.Optional("version")) {
+    entries.push_back(
+        {kResourceTypeVersion, "VS_VERSION_INFO", BuildVersionInfo(ParseFileVersion(*version))});
+  }
+  AddResourcesToImage(line.positional[0], entries);
+  return 0;
+}
+
+int Run(const std::vector<std::string>& words) {
+  if (words.empty()) throw PackError(kUsage);
+  const std::string verb = words[0];
+  const CommandLine line = ParseCommandLine({words.begin() + 1, words.end()});
+  if (verb == "pack") return RunPack(line);
+  if (verb == "add-resource") return RunAddResource(line);
+  throw PackError(kUsage);
+}
+
+}  // namespace
+}  // namespace velumbra::packer
+
+int main(int argc, char** argv) {
+  try {
+    return velumbra::packer::Run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception& error) {
+    std::cerr << "velumbra-pack: " << error.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,32 @@
+// The content archive on disk: where it lives per installation, and copying it out of the
+// running executable at start-up.
+#pragma once
+
+#include <string>
+
+namespace velumbra {
+
+// Folder text of an executable path: everything up to and including its last separator.
+std::string ExecutableFolderText(const std::string& executable_path);
+
+// "APPDATA" + separator + PathHash of the executable's folder text, for explicit inputs.
+std::string AppDataFolderFor(const std::string& appdata_root, const std::string& executable_path);
+
+// The per-installation data folder of the running executable, without a trailing separator;
+// created with any missing parent.
+std::string GetAppDataFolder();
+
+// The archive the server reads: GetAppDataFolder + "temp" + "UI.zip".
+std::string ContentArchivePath();
+
+// Copies the payload of `executable_path` to `archive_path`. The copy is written beside the
+// archive and moved into place, so a second running copy that serves the old archive never
+// reads a half-written file; an identical archive is left as it is.
+bool ReplaceContentArchive(const std::string& executable_path, const std::string& archive_path,
+                           std::string& message);
+
+// Start-up step: in content mode copies the running executable's payload to the archive.
+// Returns false with an empty message in URL mode. Never throws.
+bool ExtractUIZip(std::string& message);
+
+}  // namespace velumbra

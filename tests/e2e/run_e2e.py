@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""End-to-end tests of real packaged executables.
+
+Every test packs the example app (or a variant) with velumbra-pack, starts the packaged
+program with a fresh data folder ("APPDATA" set to a temporary folder) and looks at what it
+did. Processes are started through run_process(), which ends them by id on time-out.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+EXAMPLE_CONTENT = ROOT / "examples" / "app"
+EXAMPLE_OPTIONS = ROOT / "examples" / "options.json"
+ARGS = None  # filled in main()
+
+
+def run_process(command, env=None, timeout=120, check=True):
+    """Runs a command to its end; on time-out kills its whole process group by id."""
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               start_new_session=True)
+    try:
+        out, err = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.communicate()
+        raise AssertionError(f"{command[0]} did not end within {timeout} s")
+    finally:
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+    result = subprocess.CompletedProcess(command, process.returncode, out.decode("utf-8", "replace"),
+                                         err.decode("utf-8", "replace"))
+    if check and result.returncode != 0:
+        raise AssertionError(f"{command} failed ({result.returncode}):\n{result.stdout}\n{result.stderr}")
+    return result
+
+
+def payload_of(packaged: Path) -> bytes:
+    """The appended payload, read through the footer's offset and size."""
+    data = packaged.read_bytes()
+    offset, size = struct.unpack_from("<qq", data, len(data) - 44 + 16)
+    assert offset + size + 44 == len(data)
+    return data[offset:offset + size]
+
+
+class PackagedAppTest(unittest.TestCase):
+    """Shared helpers: a temporary folder per test and the packer."""
+
+    def setUp(self):
+        self.work = Path(tempfile.mkdtemp(prefix="velumbra-e2e-"))
+        self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
+
+    def packer(self):
+        return str(Path(ARGS.linux_build) / "tools" / "velumbra-pack")
+
+    def pack(self, shell, options=None, content=EXAMPLE_CONTENT, name="app"):
+        options_path = self.work / f"{name}-options.json"
+        document = json.loads(EXAMPLE_OPTIONS.read_text(encoding="utf-8"))
+        document.update(options or {})
+        options_path.write_text(json.dumps(document, ensure_ascii=False), encoding="utf-8")
+        output = self.work / name
+        run_process([self.packer(), "pack", "--shell", str(shell), "--content", str(content),
+                     "--options", str(options_path), "--output", str(output)])
+        return output
+
+    def inspect(self, packaged):
+        return run_process([self.packer(), "inspect", str(packaged)]).stdout
+
+
+class LinuxPackageTest(PackagedAppTest):
+    def shell(self):
+        return Path(ARGS.linux_build) / "app" / "velumbra"
+
+    def start(self, packaged, appdata):
+        env = dict(os.environ, APPDATA=str(appdata))
+        return run_process([str(packaged)], env=env, timeout=60)
+
+    def test_content_mode_copies_the_payload_into_the_installation_folder(self):
+        packaged = self.pack(self.shell())
+        appdata = self.work / "appdata"
+        self.start(packaged, appdata)
+        archives = list(appdata.glob("*/temp/UI.zip"))
+        self.assertEqual(len(archives), 1, archives)
+        self.assertRegex(archives[0].parent.parent.name, r"^[0-9A-F]{8}$")
+        self.assertEqual(archives[0].read_bytes(), payload_of(packaged))
+        # A second start with the same archive leaves it (and nothing else) behind.
+        self.start(packaged, appdata)
+        self.assertEqual([p.name for p in archives[0].parent.iterdir()], ["UI.zip"])
+
+    def test_url_mode_writes_no_archive(self):
+        packaged = self.pack(self.shell(), {"EX_is_URL": True, "EX_Web_URL_File": "http://localhost/"})
+        appdata = self.work / "appdata"
+        self.start(packaged, appdata)
+        self.assertEqual(list(appdata.glob("*/temp/UI.zip")), [])
+
+    def test_inspect_reads_back_options_and_entries(self):
+        packaged = self.pack(self.shell(), {"EX_Title_String": "标题 Title", "EX_Version": 2.10})
+        listing = self.inspect(packaged)
+        self.assertIn("target: Linux", listing)
+        self.assertIn("EX_Title_String = 标题 Title", listing)
+        self.assertIn("EX_init_Height = 720", listing)
+        for entry in ["index.html", "css/site.css", "js/app.js", "img/logo.png", "media/clip.mp4"]:
+            self.assertRegex(listing, rf"(?m)^\s+\d+\s+\w+\s+{re.escape(entry)}$")
+
+    def test_extract_gives_back_an_entry_byte_for_byte(self):
+        packaged = self.pack(self.shell())
+        for entry in ["css/site.css", "media/clip.mp4", "CSS/SITE.css"]:
+            out = self.work / "out.bin"
+            run_process([self.packer(), "extract", str(packaged), entry, "--output", str(out)])
+            self.assertEqual(out.read_bytes(), (EXAMPLE_CONTENT / entry.lower()).read_bytes())
+
+    def test_packer_refuses_bad_input_with_clear_messages(self):
+        bad_json = self.work / "bad.json"
+        bad_json.write_text("{ \"EX_is_URL\": tru", encoding="utf-8")
+        not_object = self.work / "array.json"
+        not_object.write_text("[1, 2]", encoding="utf-8")
+        huge = self.work / "huge.json"
+        huge.write_text(json.dumps({"EX_Splash_Image": "A" * 2_000_000}), encoding="utf-8")
+        text_file = self.work / "notes.txt"
+        text_file.write_text("not a program", encoding="utf-8")
+        cases = [
+            ("missing folder", self.shell(), self.work / "nowhere", EXAMPLE_OPTIONS, "content folder not found"),
+            ("invalid json", self.shell(), EXAMPLE_CONTENT, bad_json, "not valid JSON"),
+            ("not an object", self.shell(), EXAMPLE_CONTENT, not_object, "JSON object"),
+            ("too large", self.shell(), EXAMPLE_CONTENT, huge, "too large"),
+            ("not an executable", text_file, EXAMPLE_CONTENT, EXAMPLE_OPTIONS, "not a Windows or Linux executable"),
+        ]
+        for name, shell, content, options, message in cases:
+            with self.subTest(name):
+                output = self.work / "out"
+                result = run_process([self.packer(), "pack", "--shell", str(shell), "--content", str(content),
+                                      "--options", str(options), "--output", str(output)], check=False)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(output.exists())
+
+
+class WindowsPackageTest(PackagedAppTest):
+    """The Windows shell: packed by the Linux packer, the x64 build run under wine64."""
+
+    def test_product_and_test_builds_pack_and_inspect(self):
+        for build in [ARGS.windows_product, ARGS.windows_build]:
+            with self.subTest(build):
+                packaged = self.pack(Path(build) / "app" / "velumbra.exe", {"EX_Title_String": "窗口"}, name="app.exe")
+                listing = self.inspect(packaged)
+                self.assertIn("target: Windows", listing)
+                self.assertIn("EX_Title_String = 窗口", listing)
+                self.assertIn("index.html", listing)
+
+    def test_running_shell_finds_its_options_and_payload(self):
+        shell = Path(ARGS.windows_build) / "app" / "velumbra.exe"
+        for url_mode in [False, True]:
+            with self.subTest(url_mode=url_mode):
+                packaged = self.pack(shell, {"EX_is_URL": url_mode}, name=f"app{int(url_mode)}.exe")
+                appdata = self.work / f"appdata{int(url_mode)}"
+                appdata.mkdir()
+                env = dict(os.environ, APPDATA="Z:" + str(appdata).replace("/", "\\"))
+                run_process([ARGS.wine, str(packaged)], env=env, timeout=180)
+                archives = list(appdata.glob("*/temp/UI.zip"))
+                if url_mode:
+                    self.assertEqual(archives, [])
+                else:
+                    self.assertEqual(len(archives), 1, list(appdata.rglob("*")))
+                    self.assertEqual(archives[0].read_bytes(), payload_of(packaged))
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--linux-build", required=True)
+    parser.add_argument("--windows-build")
+    parser.add_argument("--windows-product")
+    parser.add_argument("--wine", default="/usr/lib/wine/wine64")
+    ARGS, rest = parser.parse_known_args()
+    suite = unittest.TestSuite()
+    loader = unittest.defaultTestLoader
+    suite.addTests(loader.loadTestsFromTestCase(LinuxPackageTest))
+    if ARGS.windows_build and ARGS.windows_product:
+        suite.addTests(loader.loadTestsFromTestCase(WindowsPackageTest))
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()

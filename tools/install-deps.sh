@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs everything Velumbra needs to build and test on a fresh Debian 12 machine.
+# Run as root (or through sudo).
+set -euo pipefail
+
+export DEBIAN_FRONTEND=noninteractive
+packages=(
+  # native build
+  cmake ninja-build g++ pkg-config git
+  zlib1g-dev libssl-dev nlohmann-json3-dev googletest libbenchmark-dev
+  # fuzzing and sanitizers
+  clang libclang-rt-14-dev
+  # Windows cross build and its tests
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 mingw-w64-tools
+  libz-mingw-w64-dev wine64
+  # end-to-end tests and the example run
+  python3 xvfb
+)
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
+echo "install-deps: ${#packages[@]} packages present"

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds every target and runs every test: Linux natively (plain and with ASan/UBSan),
+# Windows under wine64, the end-to-end tests of packaged executables and a short fuzzing run.
+#   FUZZ_SECONDS  seconds per fuzz target (default 20; 0 skips fuzzing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+fuzz_seconds=${FUZZ_SECONDS:-20}
+passed=0
+failed=0
+
+step() { printf '\n=== %s\n' "$*"; }
+run_suite() {  # name, command...
+  local name=$1
+  shift
+  step "$name"
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name"
+  fi
+}
+
+step "build: linux"
+cmake --preset linux >/dev/null
+cmake --build build/linux -j "$jobs"
+run_suite "linux unit tests" ctest --test-dir build/linux --output-on-failure -R '^unit$'
+
+step "build: linux with AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake --preset linux-asan >/dev/null
+cmake --build build/linux-asan -j "$jobs" --target velumbra_unit_tests
+run_suite "linux unit tests (asan+ubsan)" env ASAN_OPTIONS=detect_leaks=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 build/linux-asan/tests/velumbra_unit_tests
+
+step "build: windows (i686 product)"
+cmake --preset windows >/dev/null
+cmake --build build/windows -j "$jobs"
+
+step "build: windows-x64 (tests under wine64)"
+cmake --preset windows-x64 >/dev/null
+cmake --build build/windows-x64 -j "$jobs"
+export WINEPREFIX="$root/build/windows-x64/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+wine_loader=/usr/lib/wine/wine64
+run_suite "windows unit tests (wine64)" "$wine_loader" build/windows-x64/tests/velumbra_unit_tests.exe
+
+run_suite "end-to-end tests" python3 tests/e2e/run_e2e.py \
+  --linux-build build/linux --windows-build build/windows-x64 --windows-product build/windows \
+  --wine "$wine_loader"
+
+if [ "$fuzz_seconds" -gt 0 ]; then
+  step "build: fuzz targets"
+  cmake --preset fuzz >/dev/null
+  cmake --build build/fuzz -j "$jobs"
+  for target in build/fuzz/tests/fuzz/*_fuzz; do
+    corpus="build/fuzz/corpus/$(basename "$target")"
+    mkdir -p "$corpus"
+    run_suite "fuzz $(basename "$target") ${fuzz_seconds}s" \
+      "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
+      "$corpus"
+  done
+fi
+
+wineserver_bin=/usr/lib/wine/wineserver64
+[ -x "$wineserver_bin" ] && "$wineserver_bin" -k 2>/dev/null || true
+echo
+echo "suites: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
