@@ -47,6 +47,8 @@ class FormatArg {
       : kind_(Kind::kText), text_(value) {}
   FormatArg(const std::string& value)  // NOLINT(google-explicit-constructor)
       : kind_(Kind::kText), text_(value) {}
+  // The argument only views its text: a temporary string would be gone before formatting.
+  FormatArg(std::string&& value) = delete;
   FormatArg(const char* value)  // NOLINT(google-explicit-constructor)
       : kind_(Kind::kText), text_(value == nullptr ? std::string_view() : value) {}
   FormatArg(const void* value)  // NOLINT(google-explicit-constructor)

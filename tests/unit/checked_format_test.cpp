@@ -18,6 +18,7 @@ struct FormatCase {
 
 TEST(CheckedFormatTest, FormatsArgumentsLikePrintf) {
   const std::int8_t minus_one_byte = -1;
+  const std::string ab = "ab";
   const std::vector<FormatCase> cases = {
       {"plain text, 100%%", {}, "plain text, 100%"},
       {"%s=%d", {"count", 42}, "count=42"},
@@ -31,9 +32,7 @@ TEST(CheckedFormatTest, FormatsArgumentsLikePrintf) {
        "18446744073709551615 18446744073709551615"},
       {"%lld", {std::numeric_limits<std::int64_t>::min()}, "-9223372036854775808"},
       {"%.2f|%8.3f|%-8.1f|%g", {3.14159, 2.5, 1.3f, 0.5}, "3.14|   2.500|1.3     |0.5"},
-      {"%s|%6s|%-6s|%.2s|%c%c",
-       {std::string("ab"), "ab", "ab", "abcdef", 'x', 65},
-       "ab|    ab|ab    |ab|xA"},
+      {"%s|%6s|%-6s|%.2s|%c%c", {ab, "ab", "ab", "abcdef", 'x', 65}, "ab|    ab|ab    |ab|xA"},
       {"%*d|%-*d|%.*s", {4, 9, 3, 9, 2, "xyz"}, "   9|9  |xy"},
       {"%*d", {-3, 1}, "1  "},
       {"%s", {std::string_view("a\0b", 3)}, std::string("a\0b", 3)},

@@ -26,19 +26,13 @@ std::string ImageWithBlock(const TestFolder& folder, const ResourceBlock& block)
   return path;
 }
 
-TEST(FileVersionImagePosixTest, VersionEntryOfTheResourceBlock) {
+TEST(FileVersionImagePosixTest, OnlyTheVersionEntryCounts) {
   TestFolder folder;
   ResourceBlock block;
-  block.Put({kResourceTypeRcData, "USER_DATA", Bytes{1, 2, 3}});
+  block.Put({kResourceTypeRcData, "VS_VERSION_INFO", BuildVersionInfo({0x00010002, 0x0000000F})});
+  EXPECT_EQ(GetFileVersionString(ImageWithBlock(folder, block)), "");
   block.Put({kResourceTypeVersion, "VS_VERSION_INFO", BuildVersionInfo({0x00020000, 0x00030007})});
   EXPECT_EQ(GetFileVersionString(ImageWithBlock(folder, block)), "2.0.3.7");
-}
-
-TEST(FileVersionImagePosixTest, BlockWithoutVersionEntryGivesEmptyText) {
-  TestFolder folder;
-  ResourceBlock block;
-  block.Put({kResourceTypeRcData, "VS_VERSION_INFO", BuildVersionInfo({0x00020000, 0x00030007})});
-  EXPECT_EQ(GetFileVersionString(ImageWithBlock(folder, block)), "");
 }
 
 }  // namespace
