@@ -1,3 +1,16 @@
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return 0; }
+#include <exception>
+
+#include "app/startup.h"
+#include "platform/win_text.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  try {
+    return velumbra::RunShell();
+  } catch (const std::exception& error) {
+    ::MessageBoxW(nullptr, velumbra::platform::Utf8ToWide(error.what()).c_str(), L"Velumbra",
+                  MB_ICONERROR);
+    return 1;
+  }
+}

@@ -28,7 +28,8 @@ void WritePackage(const std::string& packaged, const std::string& plain, std::in
   std::mt19937 generator(42);
   const std::int64_t image_size = 3 << 20;
   for (auto& byte : chunk) byte = static_cast<std::uint8_t>(generator());
-  for (std::int64_t done = 0; done < image_size; done += chunk.size()) out.Write(chunk.data(), chunk.size());
+  for (std::int64_t done = 0; done < image_size; done += chunk.size())
+    out.Write(chunk.data(), chunk.size());
   for (std::int64_t done = 0; done < size; done += chunk.size()) {
     chunk[0] = static_cast<std::uint8_t>(done >> 20);  // no two chunks alike
     out.Write(chunk.data(), chunk.size());
@@ -74,7 +75,8 @@ int main(int argc, char** argv) {
     if (std::system(cp.c_str()) != 0) std::exit(1);
   });
   const double size = static_cast<double>(mebibytes);
-  std::printf("payload            %lld MiB, best of %d\n", static_cast<long long>(mebibytes), rounds);
+  std::printf("payload            %lld MiB, best of %d\n", static_cast<long long>(mebibytes),
+              rounds);
   std::printf("ExtractPayload     %.3f s  %.0f MiB/s\n", ours, size / ours);
   std::printf("cp                 %.3f s  %.0f MiB/s\n", theirs, size / theirs);
   std::printf("throughput ratio   %.2f of cp (goal >= 0.90)\n", theirs / ours);

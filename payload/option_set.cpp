@@ -1,6 +1,7 @@
 #include "payload/option_set.h"
 
 #include <charconv>
+#include <cstdio>
 #include <type_traits>
 #include <variant>
 
@@ -142,6 +143,28 @@ OptionSet OptionSetFromSealedResource(const std::optional<Bytes>& resource) {
   std::string json_text;
   OpenSealedStream(stream, settings::kConfigIvText, settings::kConfigKeyText, json_text);
   return ParseOptionSet(json_text);
+}
+
+std::vector<std::pair<std::string, std::string>> DescribeOptionSet(const OptionSet& options) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (const OptionField& option : kOptionFields) {
+    std::string text = std::visit(
+        [&](auto member) -> std::string {
+          const auto& value = options.*member;
+          using Field = std::remove_cvref_t<decltype(value)>;
+          if constexpr (std::is_same_v<Field, bool>) return value ? "true" : "false";
+          if constexpr (std::is_same_v<Field, std::int32_t>) return std::to_string(value);
+          if constexpr (std::is_same_v<Field, std::string>) return value;
+          if constexpr (std::is_same_v<Field, double>) {
+            char buffer[32];
+            std::snprintf(buffer, sizeof buffer, "%.10g", value);
+            return buffer;
+          }
+        },
+        option.field);
+    lines.emplace_back(option.key, std::move(text));
+  }
+  return lines;
 }
 
 }  // namespace velumbra

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/bytes.h"
 
@@ -85,5 +87,8 @@ void LoadOptionSet(std::string_view resource_name);
 
 // The process-wide record: all defaults until LoadOptionSet has run.
 const OptionSet& CurrentOptionSet();
+
+// Every option as key and value text, in the order the loader reads them.
+std::vector<std::pair<std::string, std::string>> DescribeOptionSet(const OptionSet& options);
 
 }  // namespace velumbra

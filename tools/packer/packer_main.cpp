@@ -1,11 +1,14 @@
 // velumbra-pack: builds packaged executables and looks inside them.
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/file_stream.h"
+#include "platform/utf8_path.h"
 #include "tools/packer/command_line.h"
+#include "tools/packer/inspect_command.h"
 #include "tools/packer/pack_command.h"
 #include "tools/packer/pack_errors.h"
 #include "tools/packer/resource_command.h"
@@ -19,6 +22,10 @@ constexpr const char* kUsage =
     "  velumbra-pack pack --shell SHELL --content FOLDER --options OPTIONS.json --output APP\n"
     "      Packs a built shell (Windows .exe or Linux executable), a folder of web content\n"
     "      and an options file into one executable APP.\n"
+    "  velumbra-pack inspect APP\n"
+    "      Prints the options as the shell loads them and the archive's entries.\n"
+    "  velumbra-pack extract APP ENTRY [--output FILE]\n"
+    "      Writes one entry of the archive to FILE (or standard output).\n"
     "  velumbra-pack add-resource EXE [--rcdata NAME=FILE]... [--version 1.2.0.15]\n"
     "      Adds resources to a Linux shell image (used by the build).\n";
 
@@ -39,7 +46,7 @@ int RunPack(const CommandLine& line) {
   request.content_folder = line.Required("content");
   request.options_path = line.Required("options");
   request.output_path = line.Required("output");
-  (void)request;
+  PackApplication(request, PrintProgress);
   std::cout << "packed " << request.output_path << "\n";
   return 0;
 }
@@ -67,11 +74,31 @@ int RunAddResource(const CommandLine& line) {
   return 0;
 }
 
+int RunInspect(const CommandLine& line) {
+  if (line.positional.size() != 1) throw PackError(kUsage);
+  InspectPackage(line.positional[0], std::cout);
+  return 0;
+}
+
+int RunExtract(const CommandLine& line) {
+  if (line.positional.size() != 2) throw PackError(kUsage);
+  if (const auto output = line.Optional("output")) {
+    std::ofstream file(platform::PathFromUtf8(*output), std::ios::binary);
+    if (!file) throw PackError("cannot write " + *output);
+    ExtractEntry(line.positional[0], line.positional[1], file);
+    return 0;
+  }
+  ExtractEntry(line.positional[0], line.positional[1], std::cout);
+  return 0;
+}
+
 int Run(const std::vector<std::string>& words) {
   if (words.empty()) throw PackError(kUsage);
   const std::string verb = words[0];
   const CommandLine line = ParseCommandLine({words.begin() + 1, words.end()});
   if (verb == "pack") return RunPack(line);
+  if (verb == "inspect") return RunInspect(line);
+  if (verb == "extract") return RunExtract(line);
   if (verb == "add-resource") return RunAddResource(line);
   throw PackError(kUsage);
 }

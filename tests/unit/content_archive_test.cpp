@@ -1,0 +1,95 @@
+#include "payload/content_archive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "payload/path_hash.h"
+#include "payload/payload_footer.h"
+#include "platform/file_stream.h"
+#include "tests/unit/test_folder.h"
+
+namespace velumbra {
+namespace {
+
+namespace fs = std::filesystem;
+using velumbra::testing::TestFolder;
+
+std::string Native(std::string_view generic) {
+  return platform::PathToUtf8(platform::PathFromUtf8(generic).make_preferred());
+}
+
+TEST(AppDataFolderTest, FollowsTheExecutablesFolderNotItsName) {
+  const std::string root = Native("/data/roaming");
+  const std::string a = AppDataFolderFor(root, Native("/apps/one/app.exe"));
+  EXPECT_EQ(a, AppDataFolderFor(root, Native("/apps/one/renamed.exe")));
+  EXPECT_NE(a, AppDataFolderFor(root, Native("/apps/two/app.exe")));
+  EXPECT_EQ(a, platform::PathToUtf8(platform::PathFromUtf8(root) / PathHash(Native("/apps/one/"))));
+  EXPECT_EQ(ExecutableFolderText(Native("/apps/one/app.exe")), Native("/apps/one/"));
+}
+
+class ReplaceContentArchiveTest : public ::testing::Test {
+ protected:
+  void WritePackage(const Bytes& payload) {
+    const Bytes image(100, 0x4D);
+    Bytes file = image;
+    file.insert(file.end(), payload.begin(), payload.end());
+    const FooterBytes footer = EncodePayloadFooter(MakePayloadFooter(100, payload.size()));
+    file.insert(file.end(), footer.begin(), footer.end());
+    Write(exe_, file);
+  }
+  static void Write(const std::string& path, const Bytes& bytes) {
+    platform::FileStream out(path, platform::FileAccess::kWrite,
+                             platform::FileCreation::kCreateAlways, platform::kShareRead);
+    out.Write(bytes.data(), bytes.size());
+  }
+  static Bytes Read(const std::string& path) {
+    platform::FileStream in(path, platform::FileAccess::kRead,
+                            platform::FileCreation::kOpenExisting, platform::kShareRead);
+    return platform::ReadAll(in);
+  }
+  std::size_t FilesInFolder() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_.path()), {}));
+  }
+
+  TestFolder folder_;
+  std::string exe_ = folder_.File("app.exe");
+  std::string archive_ = folder_.File("UI.zip");
+};
+
+TEST_F(ReplaceContentArchiveTest, WritesTheArchiveAndLeavesNoTemporaryFile) {
+  WritePackage({1, 2, 3, 4});
+  std::string message;
+  ASSERT_TRUE(ReplaceContentArchive(exe_, archive_, message)) << message;
+  EXPECT_EQ(message, "A2_9: 附加数据解包成功");
+  EXPECT_EQ(Read(archive_), (Bytes{1, 2, 3, 4}));
+  EXPECT_EQ(FilesInFolder(), 2u);
+}
+
+TEST_F(ReplaceContentArchiveTest, KeepsAnIdenticalArchiveAndReplacesADifferentOne) {
+  WritePackage({5, 6, 7});
+  Write(archive_, {5, 6, 7});
+  const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  fs::last_write_time(platform::PathFromUtf8(archive_), old_time);
+  std::string message;
+  ASSERT_TRUE(ReplaceContentArchive(exe_, archive_, message));
+  EXPECT_EQ(fs::last_write_time(platform::PathFromUtf8(archive_)), old_time);
+
+  WritePackage({8, 9});
+  ASSERT_TRUE(ReplaceContentArchive(exe_, archive_, message));
+  EXPECT_EQ(Read(archive_), (Bytes{8, 9}));
+  EXPECT_EQ(FilesInFolder(), 2u);
+}
+
+TEST_F(ReplaceContentArchiveTest, FailedCheckKeepsTheEarlierArchive) {
+  Write(exe_, Bytes(500, 0x11));  // no footer
+  Write(archive_, {1});
+  std::string message;
+  EXPECT_FALSE(ReplaceContentArchive(exe_, archive_, message));
+  EXPECT_EQ(message, "A2_3: Footer 校验失败(可能未包含附加数据)！");
+  EXPECT_EQ(Read(archive_), (Bytes{1}));
+  EXPECT_EQ(FilesInFolder(), 2u);
+}
+
+}  // namespace
+}  // namespace velumbra

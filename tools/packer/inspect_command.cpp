@@ -1,0 +1,97 @@
+#include "tools/packer/inspect_command.h"
+
+#include <filesystem>
+
+#include "payload/option_set.h"
+#include "payload/payload_footer.h"
+#include "payload/zip_directory.h"
+#include "payload/zip_read.h"
+#include "platform/ansi_codepage.h"
+#include "platform/file_stream.h"
+#include "platform/utf8_path.h"
+#include "tools/packer/pack_errors.h"
+#include "tools/packer/shell_image.h"
+#include "velumbra/build_settings.h"
+
+namespace velumbra::packer {
+namespace {
+
+// The content archive as the shell sees it: the payload of the file.
+class PackagedArchive {
+ public:
+  explicit PackagedArchive(const std::string& utf8_path)
+      : file_(utf8_path, platform::FileAccess::kRead, platform::FileCreation::kOpenExisting,
+              platform::kShareRead) {
+    PayloadFooter footer;
+    const std::string problem = CheckPayloadFooter(file_, footer);
+    if (!problem.empty()) throw PackError("no content archive: " + problem);
+    offset_ = footer.PayloadOffset;
+    size_ = footer.PayloadSize;
+  }
+  // The payload alone, as a stream of its own (as UI.zip would be).
+  platform::Stream& stream() { return window_; }
+
+ private:
+  // Limits the view to the payload, so the zip reader finds its end record where UI.zip has it.
+  class PayloadWindow : public platform::Stream {
+   public:
+    explicit PayloadWindow(PackagedArchive& owner) : owner_(owner) {}
+    std::size_t Read(void* buffer, std::size_t size) override {
+      const std::int64_t left = owner_.size_ - Position();
+      if (left <= 0) return 0;
+      if (static_cast<std::int64_t>(size) > left) size = static_cast<std::size_t>(left);
+      return owner_.file_.Read(buffer, size);
+    }
+    void Write(const void*, std::size_t) override { throw PackError("read-only"); }
+    void Seek(std::int64_t position) override { owner_.file_.Seek(owner_.offset_ + position); }
+    std::int64_t Position() const override { return owner_.file_.Position() - owner_.offset_; }
+    std::int64_t Size() const override { return owner_.size_; }
+
+   private:
+    PackagedArchive& owner_;
+  };
+
+  platform::FileStream file_;
+  std::int64_t offset_ = 0;
+  std::int64_t size_ = 0;
+  PayloadWindow window_{*this};
+};
+
+const char* MethodName(std::uint16_t method) {
+  return method == 0 ? "stored" : method == 8 ? "deflated" : "other";
+}
+
+}  // namespace
+
+void InspectPackage(const std::string& utf8_path, std::ostream& out) {
+  const ShellImage shell = LoadShellImage(utf8_path);
+  out << "target: " << TargetName(shell.target) << "\n";
+  const Bytes sealed = ReadUserData(shell);
+  out << "options:" << (sealed.empty() ? " none packed (all defaults)" : "") << "\n";
+  const OptionSet options = OptionSetFromSealedResource(sealed);
+  for (const auto& [key, value] : DescribeOptionSet(options)) {
+    // The exit password guards the running app; a listing must not give it away.
+    const bool secret = key == "EX_ExitPassword" && !value.empty();
+    out << "  " << key << " = " << (secret ? "(set, not shown)" : value) << "\n";
+  }
+  PackagedArchive archive(utf8_path);
+  const ZipDirectory directory = ZipDirectory::Read(archive.stream());
+  out << "entries: " << directory.entries().size() << "\n";
+  for (const auto& entry : directory.entries()) {
+    out << "  " << entry.uncompressed_size << "  " << MethodName(entry.method) << "  " << entry.name
+        << "\n";
+  }
+}
+
+void ExtractEntry(const std::string& utf8_path, const std::string& entry_name, std::ostream& out) {
+  PackagedArchive archive(utf8_path);
+  try {
+    const Bytes bytes = ReadZipEntry(archive.stream(), entry_name, settings::kContentPassword);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  } catch (const std::exception& error) {
+    throw PackError(entry_name + ": " + error.what());
+  }
+}
+
+}  // namespace velumbra::packer

@@ -1,0 +1,106 @@
+#include "tools/packer/pack_command.h"
+
+#include <filesystem>
+
+#include "payload/payload_footer.h"
+#include "platform/ansi_codepage.h"
+#include "platform/file_stream.h"
+#include "platform/utf8_path.h"
+#include "tools/packer/content_folder.h"
+#include "tools/packer/options_document.h"
+#include "tools/packer/pack_errors.h"
+#include "tools/packer/pe_resources.h"
+#include "tools/packer/shell_image.h"
+#include "tools/packer/zip_writer.h"
+#include "velumbra/build_settings.h"
+
+namespace velumbra::packer {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FileAccess;
+using platform::FileCreation;
+using platform::FileStream;
+
+std::string ReadOptionsFile(const std::string& utf8_path) {
+  std::error_code error;
+  const fs::path path = platform::PathFromUtf8(utf8_path);
+  if (!fs::is_regular_file(path, error)) throw PackError("options file not found: " + utf8_path);
+  if (fs::file_size(path, error) > kMaxOptionsFileSize) {
+    throw PackError("options file too large: " + utf8_path);
+  }
+  FileStream file(utf8_path, FileAccess::kRead, FileCreation::kOpenExisting, platform::kShareRead);
+  const Bytes bytes = platform::ReadAll(file);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Puts the sealed configuration where the target's shell looks for it.
+void PlaceUserData(ShellImage& shell, const std::string& sealed) {
+  const ByteView data(reinterpret_cast<const std::uint8_t*>(sealed.data()), sealed.size());
+  if (shell.target == ShellTarget::kWindows) {
+    WritePeRcData(shell.image, "USER_DATA", data, settings::kUserDataCapacity);
+  } else {
+    shell.resources.Put({kResourceTypeRcData, "USER_DATA", Bytes(data.begin(), data.end())});
+  }
+}
+
+void WriteContentArchive(const std::vector<ContentFile>& files, platform::Stream& out,
+                         const ProgressSink& progress) {
+  PackProgress state;
+  state.files_total = files.size();
+  for (const auto& file : files) state.bytes_total += file.size;
+
+  ZipWriter writer(out, platform::Utf8ToAnsi(settings::kContentPassword));
+  for (const auto& file : files) {
+    FileStream input(platform::PathToUtf8(file.path), FileAccess::kRead,
+                     FileCreation::kOpenExisting, platform::kShareRead);
+    ZipEntryOptions options;
+    options.compression = CompressionForName(file.entry_name);
+    writer.AddEntry(file.entry_name, input, options);
+    ++state.files_done;
+    state.bytes_done += file.size;
+    if (progress) progress(state);
+  }
+  writer.Finish();
+}
+
+void WritePackage(const std::string& path, const ShellImage& shell,
+                  const std::vector<ContentFile>& files, const ProgressSink& progress) {
+  FileStream out(path, FileAccess::kReadWrite, FileCreation::kCreateAlways, platform::kShareNone);
+  out.Write(shell.image.data(), shell.image.size());
+  if (shell.target == ShellTarget::kLinux) {
+    const Bytes block = SerializeResourceBlock(shell.resources);
+    out.Write(block.data(), block.size());
+  }
+  const std::int64_t payload_offset = out.Position();
+  platform::OffsetStream archive(out, payload_offset);
+  WriteContentArchive(files, archive, progress);
+  const std::int64_t payload_size = out.Position() - payload_offset;
+  const FooterBytes footer = EncodePayloadFooter(MakePayloadFooter(payload_offset, payload_size));
+  out.Write(footer.data(), footer.size());
+}
+
+}  // namespace
+
+void PackApplication(const PackRequest& request, const ProgressSink& progress) {
+  const std::string sealed = SealOptionsDocument(ReadOptionsFile(request.options_path));
+  const std::vector<ContentFile> files = ListContentFolder(request.content_folder);
+  ShellImage shell = LoadShellImage(request.shell_path);
+  PlaceUserData(shell, sealed);
+
+  // Written beside the target and moved into place, so a failure leaves no half package.
+  const std::string partial = request.output_path + ".partial";
+  std::error_code error;
+  try {
+    WritePackage(partial, shell, files, progress);
+    fs::permissions(platform::PathFromUtf8(partial),
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec);
+    fs::rename(platform::PathFromUtf8(partial), platform::PathFromUtf8(request.output_path));
+  } catch (const std::exception& failure) {
+    fs::remove(platform::PathFromUtf8(partial), error);
+    throw PackError(std::string("cannot write ") + request.output_path + ": " + failure.what());
+  }
+}
+
+}  // namespace velumbra::packer
