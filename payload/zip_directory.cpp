@@ -37,19 +37,20 @@ struct DirectoryExtent {
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
   std::uint64_t end_limit = 0;  // the directory must end at or before this position
+  std::uint64_t declared_count = 0;
 };
 
 // Position of the end-of-central-directory record inside `tail`, searched backwards over
 // the comment. A record whose comment reaches exactly to the end wins over one that a
 // comment merely contains.
-std::optional<std::size_t> FindEndRecord(const Bytes& tail) {
+std::optional<std::size_t> FindEndRecord(const Bytes& tail, bool exact_only) {
   if (tail.size() < kEndOfCentralDirSize) return std::nullopt;
   std::optional<std::size_t> loose;
   for (std::size_t i = tail.size() - kEndOfCentralDirSize + 1; i-- > 0;) {
     if (Get32(&tail[i]) != kEndOfCentralDirSignature) continue;
     const std::size_t end = i + kEndOfCentralDirSize + Get16(&tail[i + 20]);
     if (end == tail.size()) return i;
-    if (end < tail.size() && !loose) loose = i;
+    if (end < tail.size() && !loose && !exact_only) loose = i;
   }
   return loose;
 }
@@ -62,21 +63,40 @@ DirectoryExtent ReadZip64Extent(platform::Stream& archive, std::uint64_t locator
   const Bytes record = ReadAt(archive, record_offset, kZip64EndOfCentralDirSize);
   if (Get32(&record[0]) != kZip64EndOfCentralDirSignature)
     ThrowNotArchive("zip64 end record missing");
-  return DirectoryExtent{Get64(&record[48]), Get64(&record[40]), record_offset};
+  return DirectoryExtent{Get64(&record[48]), Get64(&record[40]), record_offset, Get64(&record[32])};
+}
+
+// Position and bytes of the end record. Archives rarely carry a comment, so a short tail is
+// tried first; the full 64 KiB one only when the short one holds no exact match.
+struct EndRecord {
+  std::uint64_t offset = 0;
+  Bytes bytes;
+};
+
+EndRecord LocateEndRecord(platform::Stream& archive, std::uint64_t archive_size) {
+  constexpr std::uint64_t kShortTail = 1024;
+  const std::uint64_t full_tail =
+      std::min<std::uint64_t>(archive_size, kEndOfCentralDirSize + kMaxCommentSize);
+  for (const std::uint64_t tail_size : {std::min(kShortTail, full_tail), full_tail}) {
+    const std::uint64_t tail_offset = archive_size - tail_size;
+    Bytes tail = ReadAt(archive, tail_offset, static_cast<std::size_t>(tail_size));
+    const bool last_try = tail_size == full_tail;
+    const auto found = FindEndRecord(tail, /*exact_only=*/!last_try);
+    if (found) {
+      tail.erase(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(*found));
+      return EndRecord{tail_offset + *found, std::move(tail)};
+    }
+    if (last_try) break;
+  }
+  ThrowNotArchive("no end-of-central-directory record");
 }
 
 DirectoryExtent ReadDirectoryExtent(platform::Stream& archive) {
   const std::int64_t archive_size = archive.Size();
   if (archive_size < static_cast<std::int64_t>(kEndOfCentralDirSize)) ThrowNotArchive("too short");
-  const std::uint64_t size = static_cast<std::uint64_t>(archive_size);
-  const std::uint64_t tail_size =
-      std::min<std::uint64_t>(size, kEndOfCentralDirSize + kMaxCommentSize);
-  const std::uint64_t tail_offset = size - tail_size;
-  const Bytes tail = ReadAt(archive, tail_offset, static_cast<std::size_t>(tail_size));
-  const auto found = FindEndRecord(tail);
-  if (!found) ThrowNotArchive("no end-of-central-directory record");
-  const std::uint8_t* end_record = &tail[*found];
-  const std::uint64_t end_offset = tail_offset + *found;
+  const EndRecord end = LocateEndRecord(archive, static_cast<std::uint64_t>(archive_size));
+  const std::uint8_t* end_record = end.bytes.data();
+  const std::uint64_t end_offset = end.offset;
 
   if (end_offset >= kZip64LocatorSize) {
     const std::uint64_t locator_offset = end_offset - kZip64LocatorSize;
@@ -84,7 +104,8 @@ DirectoryExtent ReadDirectoryExtent(platform::Stream& archive) {
     if (Get32(signature.data()) == kZip64LocatorSignature)
       return ReadZip64Extent(archive, locator_offset);
   }
-  return DirectoryExtent{Get32(end_record + 16), Get32(end_record + 12), end_offset};
+  return DirectoryExtent{Get32(end_record + 16), Get32(end_record + 12), end_offset,
+                         Get16(end_record + 10)};
 }
 
 // A bounds-checked reader over the directory's bytes.
@@ -168,10 +189,11 @@ ZipEntryInfo ParseEntry(DirectoryCursor& cursor) {
   return entry;
 }
 
-std::vector<ZipEntryInfo> ParseEntries(const Bytes& directory) {
+std::vector<ZipEntryInfo> ParseEntries(const Bytes& directory, std::uint64_t declared_count) {
   std::vector<ZipEntryInfo> entries;
-  // The declared count is not trusted (writers wrap it at 65536); the bytes decide.
-  entries.reserve(directory.size() / kCentralHeaderSize);
+  // The declared count is only a hint (writers wrap it at 65536); the bytes decide.
+  entries.reserve(static_cast<std::size_t>(
+      std::min<std::uint64_t>(declared_count, directory.size() / kCentralHeaderSize)));
   DirectoryCursor cursor(directory);
   while (!cursor.AtEnd()) entries.push_back(ParseEntry(cursor));
   return entries;
@@ -197,7 +219,7 @@ ZipDirectory ZipDirectory::Read(platform::Stream& archive) {
     ThrowNotArchive("central directory out of place");
   if (extent.size > kMaxDirectorySize) ThrowNotArchive("central directory too large");
   const Bytes directory = ReadAt(archive, extent.offset, static_cast<std::size_t>(extent.size));
-  return ZipDirectory(ParseEntries(directory));
+  return ZipDirectory(ParseEntries(directory, extent.declared_count));
 }
 
 const ZipEntryInfo* ZipDirectory::Find(std::string_view name) const {

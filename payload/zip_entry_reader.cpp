@@ -40,17 +40,20 @@ std::uint32_t UpdateCrc(std::uint32_t crc, std::span<const std::uint8_t> bytes) 
 // state points back at the z_stream.
 class ZipEntryReader::Inflater {
  public:
-  Inflater() : input_(kInputChunk) {
+  explicit Inflater(std::size_t input_size)
+      : input_(std::make_unique_for_overwrite<std::uint8_t[]>(input_size)),
+        input_size_(input_size) {
     if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
   }
   ~Inflater() { inflateEnd(&stream_); }
 
   z_stream& stream() { return stream_; }
-  std::span<std::uint8_t> input() { return input_; }
+  std::span<std::uint8_t> input() { return {input_.get(), input_size_}; }
 
  private:
   z_stream stream_{};
-  Bytes input_;
+  std::unique_ptr<std::uint8_t[]> input_;
+  std::size_t input_size_;
 };
 
 ZipEntryReader::ZipEntryReader(platform::Stream& archive, const ZipEntryInfo& entry,
@@ -58,7 +61,9 @@ ZipEntryReader::ZipEntryReader(platform::Stream& archive, const ZipEntryInfo& en
     : archive_(archive), entry_(entry) {
   const std::uint32_t local_crc = static_cast<std::uint32_t>(OpenLocalHeader());
   if (encrypted_) ReadEncryptionHeader(ansi_password, local_crc);
-  if (entry_.method == kMethodDeflated) inflater_ = std::make_unique<Inflater>();
+  if (entry_.method == kMethodDeflated)
+    inflater_ = std::make_unique<Inflater>(
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(raw_remaining_, 1, kInputChunk)));
   if (produced_ == entry_.uncompressed_size && entry_.method == kMethodStored) Finish();
 }
 

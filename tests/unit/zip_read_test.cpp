@@ -79,6 +79,24 @@ TEST(ReadZipEntryTest, DecryptsAndInflatesLikeInfoZip) {
   EXPECT_EQ(ReadZipEntry(archive, "B.BIN", "pa$$w0rd"), BytesOf("stored bytes"));
 }
 
+TEST(ReadZipEntryTest, FindsTheEndRecordBehindAnyComment) {
+  const Bytes plain = BuildZip({{"a.txt", BytesOf("commented")}});
+  // A comment may itself hold the end record's signature; the record whose comment reaches
+  // exactly to the end of the archive is the real one.
+  Bytes tricky = {0x50, 0x4b, 0x05, 0x06};
+  tricky.resize(40, 0x00);
+  for (const Bytes& comment :
+       {Bytes{}, BytesOf("hello"), testing::TextBytes(3000), testing::TextBytes(0xFFFF), tricky}) {
+    SCOPED_TRACE(comment.size());
+    Bytes bytes = plain;
+    bytes[bytes.size() - 2] = static_cast<std::uint8_t>(comment.size());
+    bytes[bytes.size() - 1] = static_cast<std::uint8_t>(comment.size() >> 8);
+    bytes.insert(bytes.end(), comment.begin(), comment.end());
+    platform::MemoryStream archive(bytes);
+    EXPECT_EQ(ReadZipEntry(archive, "a.txt", kPassword), BytesOf("commented"));
+  }
+}
+
 TEST(ReadZipEntryToStreamTest, WritesFromPositionZeroOnlyWhenThereAreBytes) {
   platform::MemoryStream archive(BuildZip({{"a.txt", BytesOf("abc")}, {"empty.txt", {}}}));
 
