@@ -1,0 +1,44 @@
+// One HTTP exchange as the portable request handling sees it, independent of the server
+// underneath (http.sys on Windows, libmicrohttpd on Linux).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velumbra {
+
+struct HttpRequest {
+  std::string method;
+  std::string path;          // percent-escapes resolved, without query and fragment
+  std::string range;         // the "Range" header's value; empty when absent
+  std::string host;          // the "Host" header's value; empty when absent
+  std::string peer_address;  // numeric address of the client: "127.0.0.1", "::1", ...
+};
+
+// The body of a reply, pulled by the server in pieces. A body that fails half way (a damaged
+// entry found out only at its end) throws: the server must then end the connection
+// abnormally instead of completing the reply as if the data were good.
+class ReplyBody {
+ public:
+  virtual ~ReplyBody() = default;
+  // Fills up to `size` bytes; returns 0 once the whole body has been produced.
+  virtual std::size_t Read(void* buffer, std::size_t size) = 0;
+};
+
+struct HttpReply {
+  int status = 200;
+  std::string content_type;                                  // empty: none sent
+  std::vector<std::pair<std::string, std::string>> headers;  // besides type and length
+  std::uint64_t content_length = 0;                          // bytes the body produces
+  std::unique_ptr<ReplyBody> body;                           // null: no body
+};
+
+using RequestHandlerFunction = std::function<HttpReply(const HttpRequest&)>;
+
+}  // namespace velumbra
