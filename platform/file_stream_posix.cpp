@@ -71,20 +71,6 @@ FileStream::FileStream(const std::string& utf8_path, FileAccess access, FileCrea
   }
 }
 
-FileStream::FileStream(FileStream&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-FileStream& FileStream::operator=(FileStream&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-FileStream::~FileStream() { Close(); }
-
-bool FileStream::IsOpen() const { return handle_ >= 0; }
-
 void FileStream::Close() {
   if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
 }

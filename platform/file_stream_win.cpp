@@ -58,20 +58,6 @@ FileStream::FileStream(const std::string& utf8_path, FileAccess access, FileCrea
   handle_ = reinterpret_cast<std::intptr_t>(file);
 }
 
-FileStream::FileStream(FileStream&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-FileStream& FileStream::operator=(FileStream&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-FileStream::~FileStream() { Close(); }
-
-bool FileStream::IsOpen() const { return handle_ != -1; }
-
 void FileStream::Close() {
   if (handle_ != -1) ::CloseHandle(AsHandle(std::exchange(handle_, -1)));
 }
