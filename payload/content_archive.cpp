@@ -59,7 +59,7 @@ std::string AppDataFolderFor(const std::string& appdata_root, const std::string&
 }
 
 std::string GetAppDataFolder() {
-  const std::string folder = AppDataFolderFor(platform::AppDataRoot(), platform::ExecutablePath());
+  std::string folder = AppDataFolderFor(platform::AppDataRoot(), platform::ExecutablePath());
   std::error_code ignored;
   fs::create_directories(PathFromUtf8(folder), ignored);
   return folder;

@@ -16,7 +16,7 @@ using namespace zipfmt;
 
 // zlib counts in 32-bit units; larger caller buffers are filled in pieces of this size.
 constexpr std::size_t kMaxZlibChunk = 1u << 30;
-constexpr std::size_t kInputChunk = 64 * 1024;
+constexpr std::size_t kInputChunk = std::size_t{64} * 1024;
 // Deflate can't expand beyond 1032:1; a larger declared size is a lie.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
 

@@ -8,7 +8,7 @@
 namespace velumbra {
 namespace {
 
-constexpr std::size_t kReadChunk = 256 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{256} * 1024;
 // Reserved up front at most; bigger entries grow as their data comes.
 constexpr std::uint64_t kMaxInitialReserve = 16u << 20;
 

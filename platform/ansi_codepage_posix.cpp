@@ -15,8 +15,8 @@ namespace {
 
 const std::string& LocaleCharset() {
   static const std::string charset = [] {
-    locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (locale == static_cast<locale_t>(0)) return std::string("UTF-8");
+    locale_t locale = ::newlocale(LC_CTYPE_MASK, "", nullptr);
+    if (locale == nullptr) return std::string("UTF-8");
     std::string name = ::nl_langinfo_l(CODESET, locale);
     ::freelocale(locale);
     if (name.empty() || name == "ANSI_X3.4-1968" || name == "ASCII") return std::string("UTF-8");
@@ -40,7 +40,9 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
 std::string Convert(const char* to, const char* from, std::string_view input,
                     std::string_view replacement, bool input_is_utf8) {
   iconv_t converter = ::iconv_open(to, from);
-  if (converter == reinterpret_cast<iconv_t>(-1)) return std::string(input);
+  // iconv_open reports failure as (iconv_t)-1.
+  const auto failed = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+  if (converter == failed) return std::string(input);
   std::string output;
   char buffer[4096];
   char* in = const_cast<char*>(input.data());

@@ -40,7 +40,7 @@ Bytes RunCbc(const AesKey256& key, const AesIv& iv, ByteView data, bool encrypt)
           "cipher update");
   int tail = 0;
   Require(EVP_CipherFinal_ex(context.get(), out.data() + written, &tail), "cipher final");
-  out.resize(static_cast<std::size_t>(written + tail));
+  out.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(tail));
   return out;
 }
 

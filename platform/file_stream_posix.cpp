@@ -36,11 +36,9 @@ int OpenFlags(FileAccess access, FileCreation creation) {
     case FileCreation::kOpenExisting:
       break;
     case FileCreation::kOpenAlways:
+    case FileCreation::kCreateAlways:  // truncated after locking
       flags |= O_CREAT;
       break;
-    case FileCreation::kCreateAlways:
-      flags |= O_CREAT;
-      break;  // truncated after locking
   }
   return flags;
 }

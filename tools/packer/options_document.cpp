@@ -86,8 +86,8 @@ std::string PrepareOptionsForSealing(std::string_view json_text) {
 }
 
 std::string SealOptionsDocument(std::string_view json_text) {
-  const std::string sealed = SealText(PrepareOptionsForSealing(json_text), settings::kConfigIvText,
-                                      settings::kConfigKeyText);
+  std::string sealed = SealText(PrepareOptionsForSealing(json_text), settings::kConfigIvText,
+                                settings::kConfigKeyText);
   if (sealed.size() > settings::kUserDataCapacity) {
     throw PackError("options file too large: sealed size " + std::to_string(sealed.size()) +
                     " bytes exceeds the shell's room of " +

@@ -30,7 +30,7 @@ constexpr const char* kUsage =
     "      Adds resources to a Linux shell image (used by the build).\n";
 
 void PrintProgress(const PackProgress& progress) {
-  constexpr std::uint64_t kLarge = 16 * 1024 * 1024;
+  constexpr std::uint64_t kLarge = std::uint64_t{16} * 1024 * 1024;
   if (progress.bytes_total < kLarge) return;
   const auto percent = progress.bytes_done * 100 / progress.bytes_total;
   std::fprintf(stderr, "\rpacking: %llu of %llu files, %llu%%",
@@ -94,7 +94,7 @@ int RunExtract(const CommandLine& line) {
 
 int Run(const std::vector<std::string>& words) {
   if (words.empty()) throw PackError(kUsage);
-  const std::string verb = words[0];
+  const std::string& verb = words[0];
   const CommandLine line = ParseCommandLine({words.begin() + 1, words.end()});
   if (verb == "pack") return RunPack(line);
   if (verb == "inspect") return RunInspect(line);

@@ -61,11 +61,11 @@ PeLayout ReadLayout(const ImageReader& reader) {
 
   PeLayout layout;
   if (directory_count > kResourceDirectoryIndex) {
-    layout.resource_rva = reader.U32(directories + 8 * kResourceDirectoryIndex);
+    layout.resource_rva = reader.U32(directories + std::size_t{8} * kResourceDirectoryIndex);
   }
   const std::size_t table = optional + optional_size;
   for (std::uint32_t i = 0; i < section_count; ++i) {
-    const std::size_t entry = table + 40 * i;
+    const std::size_t entry = table + std::size_t{40} * i;
     layout.sections.push_back({reader.U32(entry + 12), reader.U32(entry + 8),
                                reader.U32(entry + 16), reader.U32(entry + 20)});
   }
@@ -89,7 +89,7 @@ bool NameMatches(const ImageReader& reader, std::size_t string_offset, std::stri
   const std::uint32_t length = reader.U16(string_offset);
   if (length != name.size()) return false;
   for (std::uint32_t i = 0; i < length; ++i) {
-    const std::uint32_t unit = reader.U16(string_offset + 2 + 2 * i);
+    const std::uint32_t unit = reader.U16(string_offset + 2 + std::size_t{2} * i);
     auto upper = [](std::uint32_t c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
     if (upper(unit) != upper(static_cast<unsigned char>(name[i]))) return false;
   }
@@ -103,7 +103,7 @@ std::uint32_t FindDirectoryEntry(const ImageReader& reader, std::size_t root, st
   const std::uint32_t named = reader.U16(directory + 12);
   const std::uint32_t ids = reader.U16(directory + 14);
   for (std::uint32_t i = 0; i < named + ids; ++i) {
-    const std::size_t entry = directory + 16 + 8 * i;
+    const std::size_t entry = directory + 16 + std::size_t{8} * i;
     const std::uint32_t key = reader.U32(entry);
     const bool is_name = (key & 0x80000000u) != 0;
     const bool match = name.empty()

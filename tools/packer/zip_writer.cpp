@@ -16,7 +16,7 @@ namespace {
 
 using namespace zipfmt;
 
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = std::size_t{64} * 1024;
 constexpr std::uint16_t kVersionDefault = 20;
 constexpr std::uint16_t kVersionZip64 = 45;
 // A fixed time stamp keeps packages reproducible: 2024-01-01 12:00:00 in DOS form.
