@@ -12,14 +12,16 @@ out=build/example
 mkdir -p "$out"
 build/linux/tools/velumbra-pack pack --shell build/linux/app/velumbra \
   --content examples/app --options examples/options.json --output "$out/velumbra-example"
-build/linux/tools/velumbra-pack inspect "$out/velumbra-example" | head -n 12
+build/linux/tools/velumbra-pack inspect "$out/velumbra-example" >"$out/inspect.txt"
+head -n 12 "$out/inspect.txt"
 
 export APPDATA=${APPDATA:-$(mktemp -d -t velumbra-appdata-XXXXXX)}
 echo "starting $out/velumbra-example with APPDATA=$APPDATA"
+status=0
 if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a "$out/velumbra-example"
+  xvfb-run -a "$out/velumbra-example" || status=$?
 else
-  "$out/velumbra-example"
+  "$out/velumbra-example" || status=$?
 fi
-echo "the app ended with status $?; its files:"
+echo "the app ended with status $status; its files:"
 find "$APPDATA" -type f | sed 's/^/  /'
