@@ -14,7 +14,9 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 mingw-w64-tools
   libz-mingw-w64-dev wine64
   # end-to-end tests and the example run
-  python3 xvfb
+  python3 xvfb curl
+  # benchmarks against a reference server
+  wrk nginx-light
 )
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
