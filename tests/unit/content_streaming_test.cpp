@@ -73,16 +73,22 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
   file.Write(bytes.data(), bytes.size());
 }
 
+// Each over one chunk and one checkpoint spacing, so ranges cross their boundaries.
 const Bytes& Video() {
-  static const Bytes bytes = NoiseBytes(3 * kMiB + 123'457, 21);
+  static const Bytes bytes = NoiseBytes(2 * kMiB + 123'457, 21);
   return bytes;
 }
 const Bytes& Script() {
-  static const Bytes bytes = TextBytes(2 * kMiB + 99'999);
+  static const Bytes bytes = TextBytes(kMiB + 99'999);
   return bytes;
 }
 const Bytes& Picture() {
-  static const Bytes bytes = NoiseBytes(2 * kMiB + 7, 22);
+  static const Bytes bytes = NoiseBytes(kMiB + 70'007, 22);
+  return bytes;
+}
+// Three checkpoints' worth.
+const Bytes& LongVideo() {
+  static const Bytes bytes = NoiseBytes(3 * kMiB + 123'457, 23);
   return bytes;
 }
 
@@ -121,9 +127,9 @@ TEST_F(ContentStreamingTest, LargeEntriesWholeAndInRangesMatchTheBytesInBothMode
         {"", 0, size},
         {"bytes=0-", 0, size},
         {"bytes=" + std::to_string(kMiB - 1) + "-" + std::to_string(kMiB), kMiB - 1, 2},
-        {"bytes=" + std::to_string(2 * kMiB + 5) + "-", 2 * kMiB + 5, size - 2 * kMiB - 5},
+        {"bytes=" + std::to_string(size / 2 + 5) + "-", size / 2 + 5, size - size / 2 - 5},
         {"bytes=-" + std::to_string(kMiB + 3), size - kMiB - 3, kMiB + 3},
-        {"bytes=1234-" + std::to_string(1234 + 3 * kMiB / 2), 1234, 3 * kMiB / 2 + 1},
+        {"bytes=1234-" + std::to_string(1234 + kMiB + 1), 1234, kMiB + 2},
         {"bytes=" + std::to_string(size - 1) + "-", size - 1, 1},
     };
     for (const Case& c : cases) {
@@ -137,7 +143,7 @@ TEST_F(ContentStreamingTest, LargeEntriesWholeAndInRangesMatchTheBytesInBothMode
 }
 
 TEST_F(ContentStreamingTest, StoredEntriesResumeFromCheckpointsLeftByEarlierReads) {
-  const Bytes archive_bytes = BuildZip({{"v.mp4", Video(), {ZipCompression::kStore}}});
+  const Bytes archive_bytes = BuildZip({{"v.mp4", LongVideo(), {ZipCompression::kStore}}});
   ArchiveCache cache;
   platform::MemoryStream directory_source(archive_bytes);
   const std::shared_ptr<CachedArchive> archive = cache.Get(std::nullopt, directory_source);
@@ -145,19 +151,19 @@ TEST_F(ContentStreamingTest, StoredEntriesResumeFromCheckpointsLeftByEarlierRead
     return EntryReplyBody(std::make_unique<platform::MemoryStream>(file), archive, 0, kAnsiPassword,
                           first, length);
   };
-  EXPECT_FALSE(archive->CheckpointAtOrBefore(0, Video().size()));
+  EXPECT_FALSE(archive->CheckpointAtOrBefore(0, LongVideo().size()));
 
   // A range that starts late reads from the entry's start and leaves checkpoints behind it.
   EntryReplyBody late = body_over(archive_bytes, 2 * kMiB + 10, 100);
-  EXPECT_EQ(ReadBody(late), Slice(Video(), 2 * kMiB + 10, 100));
+  EXPECT_EQ(ReadBody(late), Slice(LongVideo(), 2 * kMiB + 10, 100));
   EXPECT_EQ(archive->CheckpointAtOrBefore(0, 2 * kMiB + 10)->plain_offset, 2 * kMiB);
   EXPECT_FALSE(archive->CheckpointAtOrBefore(0, kMiB - 1));
   EXPECT_EQ(archive->CheckpointAtOrBefore(0, 3 * kMiB)->plain_offset, 2 * kMiB);
 
   // A whole read adds the rest.
-  EntryReplyBody whole = body_over(archive_bytes, 0, Video().size());
-  EXPECT_EQ(ReadBody(whole), Video());
-  EXPECT_EQ(archive->CheckpointAtOrBefore(0, Video().size() - 1)->plain_offset, 3 * kMiB);
+  EntryReplyBody whole = body_over(archive_bytes, 0, LongVideo().size());
+  EXPECT_EQ(ReadBody(whole), LongVideo());
+  EXPECT_EQ(archive->CheckpointAtOrBefore(0, LongVideo().size() - 1)->plain_offset, 3 * kMiB);
 
   // Garble everything before the last checkpoint, encryption header included: a read that
   // started at the entry's start would fail its password check, one resumed from the
@@ -166,8 +172,8 @@ TEST_F(ContentStreamingTest, StoredEntriesResumeFromCheckpointsLeftByEarlierRead
   const std::size_t data = testing::DataOffset(garbled, 0);
   for (std::size_t i = data; i < data + 12 + 3 * kMiB; ++i) garbled[i] ^= 0x5A;
   for (const std::uint64_t first : {std::uint64_t{3 * kMiB}, std::uint64_t{3 * kMiB + 99}}) {
-    EntryReplyBody resumed = body_over(garbled, first, Video().size() - first);
-    EXPECT_EQ(ReadBody(resumed, 4096), Slice(Video(), first, Video().size() - first));
+    EntryReplyBody resumed = body_over(garbled, first, LongVideo().size() - first);
+    EXPECT_EQ(ReadBody(resumed, 4096), Slice(LongVideo(), first, LongVideo().size() - first));
   }
   ArchiveCache fresh_cache;
   platform::MemoryStream fresh_source(garbled);
@@ -249,7 +255,7 @@ TEST_F(ContentStreamingTest, ConcurrentRequestsGetTheirOwnBytes) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < 6; ++i) {
-        const std::uint64_t first = (static_cast<std::uint64_t>(t) * 6 + i) * 131'071;
+        const std::uint64_t first = (static_cast<std::uint64_t>(t) * 6 + i) * 87'041;
         const std::string range =
             "bytes=" + std::to_string(first) + "-" + std::to_string(first + 70'000);
         HttpReply reply = handler.Handle(Request(kBase + "media/video.mp4", range));
