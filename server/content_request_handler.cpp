@@ -1,0 +1,186 @@
+#include "server/content_request_handler.h"
+
+#include <memory>
+#include <optional>
+
+#include "payload/content_archive.h"
+#include "payload/zip_entry_reader.h"
+#include "payload/zip_error.h"
+#include "payload/zip_read.h"
+#include "platform/ansi_codepage.h"
+#include "platform/file_stream.h"
+#include "server/byte_range.h"
+#include "server/content_type.h"
+#include "server/entry_name.h"
+#include "server/entry_reply_body.h"
+#include "server/memory_reply_body.h"
+#include "server/request_origin.h"
+#include "velumbra/build_settings.h"
+
+namespace velumbra {
+namespace {
+
+constexpr std::string_view kMissingArchiveText = "文件损坏(UI找不到)";
+constexpr std::string_view kTextType = "text/plain; charset=utf-8";
+
+HttpReply TextReply(int status, std::string_view content_type, std::string_view text) {
+  HttpReply reply;
+  reply.status = status;
+  reply.content_type = content_type;
+  reply.content_length = text.size();
+  reply.body = std::make_unique<MemoryReplyBody>(text);
+  return reply;
+}
+
+HttpReply ForbiddenReply() { return TextReply(403, kTextType, "Forbidden"); }
+HttpReply NotFoundReply() { return TextReply(404, kTextType, "Not found"); }
+HttpReply MissingArchiveReply() {
+  return TextReply(503, "text/html; charset=utf-8", kMissingArchiveText);
+}
+
+HttpReply ErrorReplyFor(const ZipError& error) {
+  switch (error.kind()) {
+    case ZipErrorKind::kNotAnArchive:
+      return TextReply(500, kTextType, "The content archive is not a zip archive.");
+    case ZipErrorKind::kEntryNotFound:
+      return NotFoundReply();
+    default:
+      return TextReply(500, kTextType, "The content entry is damaged.");
+  }
+}
+
+HttpReply UnreadableReply() {
+  return TextReply(500, kTextType, "The content archive can't be read.");
+}
+
+HttpReply UnsatisfiableReply(std::uint64_t size) {
+  HttpReply reply;
+  reply.status = 416;
+  reply.headers.emplace_back("Content-Range", ContentRangeValue({}, size));
+  return reply;
+}
+
+// 200 with the whole entry or 206 with the range; `body` produces exactly those bytes.
+HttpReply EntryReply(const ByteRangeDecision& range, std::uint64_t size,
+                     const std::string& content_type, std::unique_ptr<ReplyBody> body) {
+  HttpReply reply;
+  reply.content_type = content_type;
+  if (range.kind == ByteRangeDecision::Kind::kPartial) {
+    reply.status = 206;
+    reply.headers.emplace_back("Content-Range", ContentRangeValue(range, size));
+    reply.content_length = range.length();
+  } else {
+    reply.content_length = size;
+  }
+  reply.headers.emplace_back("Accept-Ranges", "bytes");
+  if (reply.content_length > 0) reply.body = std::move(body);
+  return reply;
+}
+
+// Full sharing: the archive may be read by other requests and replaced while being served.
+std::unique_ptr<platform::FileStream> OpenArchive(const std::string& path) {
+  try {
+    return std::make_unique<platform::FileStream>(
+        path, platform::FileAccess::kRead, platform::FileCreation::kOpenExisting,
+        platform::kShareRead | platform::kShareWrite | platform::kShareDelete);
+  } catch (const platform::FileError&) {
+    return nullptr;
+  }
+}
+
+// The first entry that `entry_name` names; an empty name names none.
+const ZipEntryInfo* FindEntry(const ZipDirectory& directory, const std::string& entry_name) {
+  return entry_name.empty() ? nullptr : directory.Find(entry_name);
+}
+
+}  // namespace
+
+ContentRequestHandler::ContentRequestHandler(ArchivePathFunction archive_path,
+                                             std::string run_segment, std::string_view password,
+                                             ContentServingMode mode)
+    : archive_path_(std::move(archive_path)),
+      run_segment_(std::move(run_segment)),
+      ansi_password_(platform::Utf8ToAnsi(password)),
+      mode_(mode) {}
+
+HttpReply ContentRequestHandler::Handle(const HttpRequest& request) {
+  if (!IsLoopbackPeer(request.peer_address) || !IsLocalHostHeader(request.host))
+    return ForbiddenReply();
+  try {
+    return Serve(request);
+  } catch (const ZipError& error) {
+    return ErrorReplyFor(error);
+  } catch (...) {
+    return UnreadableReply();
+  }
+}
+
+HttpReply ContentRequestHandler::Serve(const HttpRequest& request) {
+  const std::string content_type = GetContentType(request.path);
+  const std::string entry_name = EntryNameFromPath(request.path, run_segment_);
+  const std::string archive_path = archive_path_();
+  if (mode_ == ContentServingMode::kWholeEntry)
+    return ServeWholeEntry(archive_path, entry_name, request, content_type);
+  return ServeStreamed(archive_path, entry_name, request, content_type);
+}
+
+HttpReply ContentRequestHandler::ServeStreamed(const std::string& archive_path,
+                                               const std::string& entry_name,
+                                               const HttpRequest& request,
+                                               const std::string& content_type) {
+  // The file examined alike before and after opening is the file that was opened.
+  const std::optional<ArchiveFileKey> before = ExamineArchiveFile(archive_path);
+  std::unique_ptr<platform::FileStream> file = OpenArchive(archive_path);
+  if (!file) return MissingArchiveReply();
+  const std::optional<ArchiveFileKey> after = ExamineArchiveFile(archive_path);
+  std::shared_ptr<CachedArchive> archive =
+      cache_.Get(before == after ? before : std::nullopt, *file);
+
+  const ZipDirectory& directory = archive->directory();
+  const ZipEntryInfo* entry = FindEntry(directory, entry_name);
+  if (!entry) return NotFoundReply();
+  const std::uint64_t size = entry->uncompressed_size;
+  const ByteRangeDecision range = ParseByteRange(request.range, size);
+  if (range.kind == ByteRangeDecision::Kind::kUnsatisfiable) {
+    ZipEntryReader check(*file, *entry, ansi_password_);  // a wrong password is still a 500
+    return UnsatisfiableReply(size);
+  }
+
+  const bool partial = range.kind == ByteRangeDecision::Kind::kPartial;
+  auto body = std::make_unique<EntryReplyBody>(
+      std::move(file), std::move(archive),
+      static_cast<std::size_t>(entry - directory.entries().data()), ansi_password_,
+      partial ? range.first : 0, partial ? range.length() : size);
+  body->Prime();
+  return EntryReply(range, size, content_type, std::move(body));
+}
+
+HttpReply ContentRequestHandler::ServeWholeEntry(const std::string& archive_path,
+                                                 const std::string& entry_name,
+                                                 const HttpRequest& request,
+                                                 const std::string& content_type) {
+  std::unique_ptr<platform::FileStream> file = OpenArchive(archive_path);
+  if (!file) return MissingArchiveReply();
+  const ZipDirectory directory = ZipDirectory::Read(*file);
+  const ZipEntryInfo* entry = FindEntry(directory, entry_name);
+  if (!entry) return NotFoundReply();
+  Bytes bytes = ReadWholeZipEntry(*file, *entry, ansi_password_);
+
+  const std::uint64_t size = bytes.size();
+  const ByteRangeDecision range = ParseByteRange(request.range, size);
+  if (range.kind == ByteRangeDecision::Kind::kUnsatisfiable) return UnsatisfiableReply(size);
+  const bool partial = range.kind == ByteRangeDecision::Kind::kPartial;
+  auto body = std::make_unique<MemoryReplyBody>(
+      std::move(bytes), static_cast<std::size_t>(partial ? range.first : 0),
+      static_cast<std::size_t>(partial ? range.length() : size));
+  return EntryReply(range, size, content_type, std::move(body));
+}
+
+RequestHandlerFunction MakeContentRequestHandler(std::string run_segment, ContentServingMode mode) {
+  auto handler = std::make_shared<ContentRequestHandler>([] { return ContentArchivePath(); },
+                                                         std::move(run_segment),
+                                                         settings::kContentPassword, mode);
+  return [handler](const HttpRequest& request) { return handler->Handle(request); };
+}
+
+}  // namespace velumbra

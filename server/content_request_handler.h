@@ -1,0 +1,56 @@
+// Answers every request of the local server from the content archive: the request path
+// names an entry, the path's extension its media type, and a "Range" header a part of it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "server/archive_cache.h"
+#include "server/http_exchange.h"
+
+namespace velumbra {
+
+enum class ContentServingMode {
+  // Directory kept per archive file, entries streamed in bounded chunks, ranges read only
+  // up to their end and resumed from cipher checkpoints.
+  kStreamed,
+  // Every request reads the directory again and the whole entry into memory, then sends the
+  // requested part: the plain design, kept to measure the streamed one against.
+  kWholeEntry,
+};
+
+class ContentRequestHandler {
+ public:
+  using ArchivePathFunction = std::function<std::string()>;
+
+  // `archive_path` is asked once per request, after the request has been accepted.
+  // `password` is UTF-8 text.
+  ContentRequestHandler(ArchivePathFunction archive_path, std::string run_segment,
+                        std::string_view password,
+                        ContentServingMode mode = ContentServingMode::kStreamed);
+
+  // Safe to call from several threads at once; never throws. A streamed body may throw
+  // later, when the entry turns out damaged after the reply's head has gone out.
+  HttpReply Handle(const HttpRequest& request);
+
+ private:
+  HttpReply Serve(const HttpRequest& request);
+  HttpReply ServeStreamed(const std::string& archive_path, const std::string& entry_name,
+                          const HttpRequest& request, const std::string& content_type);
+  HttpReply ServeWholeEntry(const std::string& archive_path, const std::string& entry_name,
+                            const HttpRequest& request, const std::string& content_type);
+
+  ArchivePathFunction archive_path_;
+  std::string run_segment_;
+  std::string ansi_password_;
+  ContentServingMode mode_;
+  ArchiveCache cache_;
+};
+
+// The handler of the running shell: the archive under the per-installation folder and the
+// packaged content password.
+RequestHandlerFunction MakeContentRequestHandler(
+    std::string run_segment, ContentServingMode mode = ContentServingMode::kStreamed);
+
+}  // namespace velumbra

@@ -1,0 +1,56 @@
+// A reply body that streams one range of an archive entry straight from the file: it holds
+// at most one chunk (1 MiB) whatever the entry's size, reads only up to the range's end, and
+// starts stored entries from the nearest cipher checkpoint instead of the entry's start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/bytes.h"
+#include "platform/stream.h"
+#include "server/archive_cache.h"
+#include "server/http_exchange.h"
+
+namespace velumbra {
+
+class EntryReplyBody : public ReplyBody {
+ public:
+  static constexpr std::size_t kMaxChunk = 1u << 20;
+
+  // Bytes [first, first + length) of entry `entry_index` of `archive`, read through `file`
+  // (a handle of its own on the archive file). Throws ZipError when the entry's headers or
+  // password are wrong.
+  EntryReplyBody(std::unique_ptr<platform::Stream> file, std::shared_ptr<CachedArchive> archive,
+                 std::size_t entry_index, const std::string& ansi_password, std::uint64_t first,
+                 std::uint64_t length);
+  ~EntryReplyBody() override;
+
+  // Reads up to the range's start and the first chunk of it, so that damage found there (or
+  // in a whole small entry, CRC included) can still turn the reply into an error.
+  void Prime();
+
+  // Throws ZipError when the data turns out damaged, the CRC-32 at the entry's end included.
+  std::size_t Read(void* buffer, std::size_t size) override;
+
+ private:
+  void SkipToFirst();
+  void Refill();
+  std::size_t ReadPiece(std::uint64_t limit);
+  void ConfirmEntryEnd();
+
+  std::unique_ptr<platform::Stream> file_;
+  std::shared_ptr<CachedArchive> archive_;
+  std::size_t entry_index_;
+  std::uint64_t first_;
+  std::uint64_t end_;  // one past the range's last byte
+  bool stored_;
+  std::unique_ptr<ZipEntryReader> reader_;
+  Bytes chunk_;
+  std::size_t chunk_used_ = 0;  // bytes of chunk_ already handed out
+  std::size_t chunk_size_ = 0;  // bytes of chunk_ filled
+  bool primed_ = false;
+};
+
+}  // namespace velumbra

@@ -1,0 +1,26 @@
+// A reply body held in memory: short texts, and whole entries read at once.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/bytes.h"
+#include "server/http_exchange.h"
+
+namespace velumbra {
+
+class MemoryReplyBody : public ReplyBody {
+ public:
+  // Produces bytes [first, first + length) of `bytes`; both must lie inside it.
+  MemoryReplyBody(Bytes bytes, std::size_t first, std::size_t length);
+  explicit MemoryReplyBody(std::string_view text);
+
+  std::size_t Read(void* buffer, std::size_t size) override;
+
+ private:
+  Bytes bytes_;
+  std::size_t next_;
+  std::size_t end_;
+};
+
+}  // namespace velumbra

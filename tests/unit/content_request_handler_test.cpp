@@ -1,0 +1,307 @@
+#include "server/content_request_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "payload/zip_error.h"
+#include "platform/file_stream.h"
+#include "tests/unit/test_folder.h"
+#include "tests/unit/zip_test_support.h"
+
+namespace velumbra {
+namespace {
+
+using packer::ZipCompression;
+using testing::BuildZip;
+using testing::BytesOf;
+using testing::NoiseBytes;
+using testing::TestFolder;
+using testing::TextBytes;
+
+const std::string kRun = "2024050607080912342";
+const std::string kBase = "/Velumbra/" + kRun + "/";
+constexpr std::size_t kMiB = 1u << 20;
+
+struct Served {
+  int status = 0;
+  std::string type;
+  std::map<std::string, std::string> headers;
+  Bytes body;
+};
+
+Served Collect(HttpReply reply) {
+  Served served{reply.status, reply.content_type, {}, {}};
+  for (const auto& [name, value] : reply.headers) served.headers[name] = value;
+  if (reply.body) {
+    Bytes buffer(64 * 1024 + 3);
+    while (const std::size_t got = reply.body->Read(buffer.data(), buffer.size()))
+      served.body.insert(served.body.end(), buffer.begin(),
+                         buffer.begin() + static_cast<std::ptrdiff_t>(got));
+  }
+  EXPECT_EQ(served.body.size(), reply.content_length);
+  return served;
+}
+
+HttpRequest Request(std::string path, std::string range = "", std::string host = "localhost:80",
+                    std::string peer = "127.0.0.1") {
+  return {"GET", std::move(path), std::move(range), std::move(host), std::move(peer)};
+}
+
+Bytes Slice(const Bytes& bytes, std::size_t first, std::size_t length) {
+  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(first),
+               bytes.begin() + static_cast<std::ptrdiff_t>(first + length));
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  platform::FileStream file(path, platform::FileAccess::kWrite,
+                            platform::FileCreation::kCreateAlways, platform::kShareNone);
+  file.Write(bytes.data(), bytes.size());
+}
+
+std::string ModeName(const ::testing::TestParamInfo<ContentServingMode>& info) {
+  return info.param == ContentServingMode::kStreamed ? "Streamed" : "WholeEntry";
+}
+
+const Bytes kClip = NoiseBytes(1000, 3);
+const Bytes kPage = NoiseBytes(1000, 4);
+const Bytes kSite = TextBytes(5000);
+
+Bytes StandardArchive() {
+  return BuildZip({
+      {"index.html", BytesOf("<html>hello</html>")},
+      {"css/site.css", kSite},
+      {"media/clip.mp4", kClip, {ZipCompression::kStore}},
+      {"data/page.bin", kPage, {ZipCompression::kDeflate}},
+      {"my file.txt", BytesOf("spaced")},
+      {"v/old/a.js", BytesOf("var a;")},
+      {"data.v2/file", BytesOf("<svg/>")},
+      {"empty.txt", {}},
+      {"empty.bin", {}, {ZipCompression::kStore}},
+  });
+}
+
+// Both serving modes must give the same replies.
+class ContentRequestHandlerTest : public ::testing::TestWithParam<ContentServingMode> {
+ protected:
+  Served Get(const std::string& path, const std::string& range = "") {
+    return Collect(handler_.Handle(Request(path, range)));
+  }
+
+  TestFolder folder_;
+  std::string archive_path_ = folder_.File("UI.zip");
+  int archive_lookups_ = 0;
+  ContentRequestHandler handler_{[this] {
+                                   ++archive_lookups_;
+                                   return archive_path_;
+                                 },
+                                 kRun, settings::kContentPassword, GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, ContentRequestHandlerTest,
+                         ::testing::Values(ContentServingMode::kStreamed,
+                                           ContentServingMode::kWholeEntry),
+                         ModeName);
+
+TEST_P(ContentRequestHandlerTest, ServesEntriesWholeWithTheirMediaTypes) {
+  WriteFile(archive_path_, StandardArchive());
+  struct Case {
+    std::string path;
+    const char* type;
+    Bytes body;
+  };
+  const Case cases[] = {
+      {"index.HTML", "text/html; charset=utf-8", BytesOf("<html>hello</html>")},
+      {"css/site.css", "text/css", kSite},
+      {"CSS/Site.CSS", "text/css", kSite},
+      {"media/clip.mp4", "video/mp4", kClip},
+      {"my file.txt", "text/plain; charset=utf-8", BytesOf("spaced")},
+      {"v/" + kRun + "old/a.js", "application/javascript; charset=utf-8", BytesOf("var a;")},
+      {"data.v2/file", "application/octet-stream", BytesOf("<svg/>")},
+      {"empty.txt", "text/plain; charset=utf-8", {}},
+      {"empty.bin", "application/octet-stream", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Served served = Get(kBase + c.path);
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.type, c.type);
+    EXPECT_EQ(served.body, c.body);
+    EXPECT_EQ(served.headers, (std::map<std::string, std::string>{{"Accept-Ranges", "bytes"}}));
+  }
+}
+
+TEST_P(ContentRequestHandlerTest, RangesOfStoredAndDeflatedEntries) {
+  WriteFile(archive_path_, StandardArchive());
+  struct Case {
+    const char* range;
+    int status;
+    const char* content_range;  // nullptr: none
+    std::size_t first, length;
+  };
+  const Case cases[] = {
+      {"bytes=500-", 206, "bytes 500-999/1000", 500, 500},
+      {"bytes=0-0", 206, "bytes 0-0/1000", 0, 1},
+      {"bytes=999-", 206, "bytes 999-999/1000", 999, 1},
+      {"bytes=-500", 206, "bytes 500-999/1000", 500, 500},
+      {"bytes=100-5000", 206, "bytes 100-999/1000", 100, 900},
+      {"bytes=0-1,5-6", 206, "bytes 0-999/1000", 0, 1000},
+      {"bytes=1000-", 416, "bytes */1000", 0, 0},
+      {"bytes=", 416, "bytes */1000", 0, 0},
+      {"bytes=600-500", 416, "bytes */1000", 0, 0},
+      {"Bytes=0-9", 200, nullptr, 0, 1000},
+      {"items=0-9", 200, nullptr, 0, 1000},
+  };
+  const std::tuple<const char*, const Bytes*, const char*> entries[] = {
+      {"media/clip.mp4", &kClip, "video/mp4"},
+      {"data/page.bin", &kPage, "application/octet-stream"}};
+  for (const auto& [path, data, type] : entries) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(path) + " " + c.range);
+      const Served served = Get(kBase + path, c.range);
+      EXPECT_EQ(served.status, c.status);
+      if (c.content_range)
+        EXPECT_EQ(served.headers.at("Content-Range"), c.content_range);
+      else
+        EXPECT_FALSE(served.headers.contains("Content-Range"));
+      EXPECT_EQ(served.body, Slice(*data, c.first, c.length));
+      EXPECT_EQ(served.headers.contains("Accept-Ranges"), c.status != 416);
+      EXPECT_EQ(served.type, c.status == 416 ? "" : type);
+    }
+  }
+}
+
+TEST_P(ContentRequestHandlerTest, AnyRangeOfAnEmptyEntryIsUnsatisfiable) {
+  WriteFile(archive_path_, StandardArchive());
+  for (const char* path : {"empty.txt", "empty.bin"}) {
+    for (const char* range : {"bytes=0-", "bytes=0-0", "bytes=-1", "bytes="}) {
+      SCOPED_TRACE(std::string(path) + " " + range);
+      const Served served = Get(kBase + path, range);
+      EXPECT_EQ(served.status, 416);
+      EXPECT_EQ(served.headers.at("Content-Range"), "bytes */0");
+      EXPECT_TRUE(served.body.empty());
+    }
+  }
+}
+
+TEST_P(ContentRequestHandlerTest, MissingEntriesAreNotFound) {
+  WriteFile(archive_path_, StandardArchive());
+  for (const std::string& path : {kBase + "missing.css", kBase, kBase + "css/", kBase + "css",
+                                  kBase + "media/clip.mp4/x", std::string("/")}) {
+    SCOPED_TRACE(path);
+    const Served served = Get(path);
+    EXPECT_EQ(served.status, 404);
+    EXPECT_EQ(served.type, "text/plain; charset=utf-8");
+    EXPECT_FALSE(served.body.empty());
+  }
+}
+
+TEST_P(ContentRequestHandlerTest, ForeignPeersAndHostsAreRefusedBeforeTheArchiveIsTouched) {
+  WriteFile(archive_path_, StandardArchive());
+  const std::pair<const char*, const char*> refused[] = {
+      {"192.168.1.20", "localhost:80"},
+      {"10.0.0.1", "127.0.0.1"},
+      {"", "localhost"},
+      {"::ffff:192.168.1.20", "localhost"},
+      {"127.0.0.1", "evil.example"},
+      {"127.0.0.1", "evil.example:80"},
+      {"127.0.0.1", ""},
+      {"::1", "localhost.evil.example"},
+      {"127.0.0.1", "192.168.1.20:80"},
+  };
+  for (const auto& [peer, host] : refused) {
+    SCOPED_TRACE(std::string(peer) + " " + host);
+    const Served served = Collect(handler_.Handle(Request(kBase + "index.html", "", host, peer)));
+    EXPECT_EQ(served.status, 403);
+    EXPECT_EQ(served.type, "text/plain; charset=utf-8");
+  }
+  EXPECT_EQ(archive_lookups_, 0);
+
+  const std::pair<const char*, const char*> accepted[] = {
+      {"::1", "[::1]:80"}, {"::ffff:127.0.0.1", "127.0.0.1"}, {"127.0.0.5", "LOCALHOST"}};
+  for (const auto& [peer, host] : accepted) {
+    SCOPED_TRACE(std::string(peer) + " " + host);
+    EXPECT_EQ(Collect(handler_.Handle(Request(kBase + "index.html", "", host, peer))).status, 200);
+  }
+}
+
+TEST_P(ContentRequestHandlerTest, EveryMethodIsAnsweredAlike) {
+  WriteFile(archive_path_, StandardArchive());
+  for (const char* method : {"GET", "POST", "DELETE", ""}) {
+    HttpRequest request = Request(kBase + "media/clip.mp4", "bytes=10-19");
+    request.method = method;
+    const Served served = Collect(handler_.Handle(request));
+    EXPECT_EQ(served.status, 206) << method;
+    EXPECT_EQ(served.body, Slice(kClip, 10, 10));
+  }
+}
+
+TEST_P(ContentRequestHandlerTest, MissingArchiveIsAServerErrorWithItsPage) {
+  const Served served = Get(kBase + "index.html");
+  EXPECT_EQ(served.status, 503);
+  EXPECT_EQ(served.type, "text/html; charset=utf-8");
+  EXPECT_EQ(served.body, BytesOf("\xE6\x96\x87\xE4\xBB\xB6\xE6\x8D\x9F\xE5\x9D\x8F(UI\xE6\x89\xBE"
+                                 "\xE4\xB8\x8D\xE5\x88\xB0)"));
+  // Once the archive is there it is served.
+  WriteFile(archive_path_, StandardArchive());
+  EXPECT_EQ(Get(kBase + "index.html").status, 200);
+}
+
+TEST_P(ContentRequestHandlerTest, FileThatIsNoArchiveIsAServerError) {
+  for (const Bytes& content : {Bytes{}, BytesOf("<html>not a zip</html>"), NoiseBytes(70'000)}) {
+    WriteFile(archive_path_, content);
+    for (const char* range : {"", "bytes=0-"}) {
+      const Served served = Get(kBase + "index.html", range);
+      EXPECT_EQ(served.status, 500);
+      EXPECT_EQ(served.type, "text/plain; charset=utf-8");
+      EXPECT_FALSE(served.body.empty());
+    }
+  }
+}
+
+TEST_P(ContentRequestHandlerTest, DamagedEntriesAreServerErrors) {
+  const Bytes data = NoiseBytes(20'000, 9);
+  Bytes flipped_stored = BuildZip({{"a.bin", data, {ZipCompression::kStore}}});
+  flipped_stored[testing::DataOffset(flipped_stored, 0) + 12 + 777] ^= 0x01;
+  Bytes broken_deflate = BuildZip({{"a.bin", TextBytes(20'000)}});
+  for (std::size_t i = 12; i < 40; ++i)
+    broken_deflate[testing::DataOffset(broken_deflate, 0) + i] ^= 0xA5;
+  const Bytes wrong_password =
+      BuildZip({{"a.bin", data, {ZipCompression::kStore}}}, "another password");
+  struct Case {
+    const Bytes* archive;
+    const char* range;
+    int streamed_status;  // a range that ends early can't see a wrong CRC
+    int whole_status;
+  };
+  const Case cases[] = {
+      {&flipped_stored, "", 500, 500},
+      {&flipped_stored, "bytes=19000-", 500, 500},
+      {&flipped_stored, "bytes=0-99", 206, 500},
+      {&broken_deflate, "", 500, 500},
+      {&broken_deflate, "bytes=10000-", 500, 500},
+      {&wrong_password, "", 500, 500},
+      {&wrong_password, "bytes=0-99", 500, 500},
+      {&wrong_password, "bytes=50000-", 500, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(&c - cases) + " " + c.range);
+    WriteFile(archive_path_, *c.archive);
+    const Served served = Get(kBase + "a.bin", c.range);
+    const int expected =
+        GetParam() == ContentServingMode::kStreamed ? c.streamed_status : c.whole_status;
+    EXPECT_EQ(served.status, expected);
+    if (expected == 500) {
+      EXPECT_EQ(served.type, "text/plain; charset=utf-8");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velumbra
