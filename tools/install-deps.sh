@@ -7,14 +7,14 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   # native build
   cmake ninja-build g++ pkg-config git
-  zlib1g-dev libssl-dev nlohmann-json3-dev googletest libbenchmark-dev
+  zlib1g-dev libssl-dev nlohmann-json3-dev googletest libbenchmark-dev libmicrohttpd-dev
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
   # Windows cross build and its tests
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 mingw-w64-tools
   libz-mingw-w64-dev wine64
   # end-to-end tests and the example run
-  python3 xvfb
+  python3 xvfb curl
 )
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
