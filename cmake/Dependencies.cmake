@@ -17,10 +17,13 @@ find_package(ZLIB REQUIRED)
 target_link_libraries(velumbra_deps INTERFACE ZLIB::ZLIB)
 
 if(WIN32)
-  # CNG for AES and MD5; version.dll for the version resource.
-  target_link_libraries(velumbra_deps INTERFACE bcrypt version)
+  # CNG for AES and MD5; version.dll for the version resource; http.sys for the local server.
+  target_link_libraries(velumbra_deps INTERFACE bcrypt version httpapi ws2_32)
 else()
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
   find_package(Threads REQUIRED)
-  target_link_libraries(velumbra_deps INTERFACE OpenSSL::Crypto Threads::Threads)
+  # libmicrohttpd stands in for http.sys as the loopback server.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(MHD REQUIRED IMPORTED_TARGET libmicrohttpd)
+  target_link_libraries(velumbra_deps INTERFACE OpenSSL::Crypto Threads::Threads PkgConfig::MHD)
 endif()

@@ -7,7 +7,7 @@ export DEBIAN_FRONTEND=noninteractive
 packages=(
   # native build
   cmake ninja-build g++ pkg-config git
-  zlib1g-dev libssl-dev nlohmann-json3-dev googletest libbenchmark-dev
+  zlib1g-dev libssl-dev nlohmann-json3-dev googletest libbenchmark-dev libmicrohttpd-dev
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
   # Windows cross build and its tests

@@ -156,6 +156,28 @@ class LinuxPackageTest(PackagedAppTest):
             run_process([self.packer(), "extract", str(packaged), entry, "--output", str(out)])
             self.assertEqual(out.read_bytes(), (EXAMPLE_CONTENT / entry.lower()).read_bytes())
 
+    def test_serve_answers_curl_under_the_start_url(self):
+        packaged = self.pack(self.shell())
+        server = subprocess.Popen([self.packer(), "serve", str(packaged)], stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, start_new_session=True, text=True)
+        try:
+            start_url = server.stdout.readline().strip()
+            self.assertRegex(start_url, r"^http://localhost:\d+/Velumbra/\d{18,19}/index\.html$")
+            base = start_url[: -len("index.html")]
+            for entry in ["css/site.css", "media/clip.mp4"]:
+                out = self.work / "fetched.bin"
+                run_process(["curl", "-sS", "--fail", "-o", str(out), base + entry])
+                self.assertEqual(out.read_bytes(), (EXAMPLE_CONTENT / entry).read_bytes())
+            outside = run_process(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}",
+                                   start_url.replace("/Velumbra/", "/Other/")]).stdout
+            self.assertEqual(outside, "404")
+            server.send_signal(signal.SIGTERM)
+            self.assertEqual(server.wait(timeout=30), 0)
+        finally:
+            if server.poll() is None:
+                os.killpg(server.pid, signal.SIGKILL)
+                server.wait()
+
     def test_packer_refuses_bad_input_with_clear_messages(self):
         bad_json = self.work / "bad.json"
         bad_json.write_text("{ \"EX_is_URL\": tru", encoding="utf-8")

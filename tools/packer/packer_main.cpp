@@ -12,6 +12,7 @@
 #include "tools/packer/pack_command.h"
 #include "tools/packer/pack_errors.h"
 #include "tools/packer/resource_command.h"
+#include "tools/packer/serve_command.h"
 #include "tools/packer/version_resource.h"
 
 namespace velumbra::packer {
@@ -27,7 +28,10 @@ constexpr const char* kUsage =
     "  velumbra-pack extract APP ENTRY [--output FILE]\n"
     "      Writes one entry of the archive to FILE (or standard output).\n"
     "  velumbra-pack add-resource EXE [--rcdata NAME=FILE]... [--version 1.2.0.15]\n"
-    "      Adds resources to a Linux shell image (used by the build).\n";
+    "      Adds resources to a Linux shell image (used by the build).\n"
+    "  velumbra-pack serve APP [--port N]\n"
+    "      Serves APP's content on the local server and prints its start page URL;\n"
+    "      runs until interrupted.\n";
 
 void PrintProgress(const PackProgress& progress) {
   constexpr std::uint64_t kLarge = std::uint64_t{16} * 1024 * 1024;
@@ -92,6 +96,19 @@ int RunExtract(const CommandLine& line) {
   return 0;
 }
 
+int RunServe(const CommandLine& line) {
+  if (line.positional.size() != 1) throw PackError(kUsage);
+  ServeRequest request{line.positional[0], std::nullopt};
+  if (const auto port = line.Optional("port")) {
+    const int number = std::stoi(*port);
+    if (number < 1 || number > 65535) throw PackError("--port takes 1 to 65535");
+    request.port = static_cast<std::uint16_t>(number);
+  }
+  // The request handler answering for the package is chosen here.
+  ServePackage(request, PlainEntryHandler, std::cout, WaitForInterrupt);
+  return 0;
+}
+
 int Run(const std::vector<std::string>& words) {
   if (words.empty()) throw PackError(kUsage);
   const std::string& verb = words[0];
@@ -100,6 +117,7 @@ int Run(const std::vector<std::string>& words) {
   if (verb == "inspect") return RunInspect(line);
   if (verb == "extract") return RunExtract(line);
   if (verb == "add-resource") return RunAddResource(line);
+  if (verb == "serve") return RunServe(line);
   throw PackError(kUsage);
 }
 

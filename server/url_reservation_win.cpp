@@ -1,0 +1,45 @@
+#include <http.h>
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "platform/win_text.h"
+#include "server/url_reservation.h"
+
+namespace velumbra {
+namespace {
+
+[[noreturn]] void ThrowHttpApiError(ULONG code) {
+  throw std::runtime_error("HTTP Server API Error.\r\n" + platform::SystemErrorText(code));
+}
+
+}  // namespace
+
+void ReserveUrlForEveryone(const std::string& prefix) {
+  const HTTPAPI_VERSION version = HTTPAPI_VERSION_2;
+  ULONG result = HttpInitialize(version, HTTP_INITIALIZE_CONFIG, nullptr);
+  if (result != NO_ERROR) ThrowHttpApiError(result);
+  std::wstring url = platform::Utf8ToWide(prefix);
+  std::wstring descriptor = L"D:(A;;GX;;;WD)";  // generic execute (register) for Everyone
+  HTTP_SERVICE_CONFIG_URLACL_SET acl{};
+  acl.KeyDesc.pUrlPrefix = url.data();
+  acl.ParamDesc.pStringSecurityDescriptor = descriptor.data();
+  result =
+      HttpSetServiceConfiguration(nullptr, HttpServiceConfigUrlAclInfo, &acl, sizeof acl, nullptr);
+  HttpTerminate(HTTP_INITIALIZE_CONFIG, nullptr);
+  if (result != NO_ERROR) ThrowHttpApiError(result);
+}
+
+bool ProcessHasFullToken() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION_TYPE type{};
+  DWORD length = 0;
+  const BOOL read = GetTokenInformation(token, TokenElevationType, &type, sizeof type, &length);
+  CloseHandle(token);
+  return read && (type == TokenElevationTypeDefault || type == TokenElevationTypeFull);
+}
+
+std::string ServedHostName() { return "+"; }
+
+}  // namespace velumbra

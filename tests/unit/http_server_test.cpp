@@ -1,0 +1,213 @@
+// The target's real HTTP server on loopback, driven by a small socket client.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "server/http_server.h"
+#include "server/url_reservation.h"
+#include "server/web_server_module.h"
+#include "tests/unit/http_test_client.h"
+
+namespace velumbra {
+namespace {
+
+using testing::FetchFromLoopback;
+using testing::RawHttpReply;
+
+// Produces `length` bytes of a position-dependent pattern, in pieces, optionally throwing once
+// `fail_at` bytes have gone out.
+class PatternBody final : public ReplyBody {
+ public:
+  PatternBody(std::uint64_t length, std::uint64_t fail_at) : length_(length), fail_at_(fail_at) {}
+
+  std::size_t Read(void* buffer, std::size_t size) override {
+    if (position_ >= fail_at_) throw std::runtime_error("damaged entry");
+    const auto count = static_cast<std::size_t>(
+        std::min<std::uint64_t>({size, length_ - position_, fail_at_ - position_}));
+    auto* bytes = static_cast<char*>(buffer);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = PatternByte(position_ + i);
+    position_ += count;
+    return count;
+  }
+
+  static char PatternByte(std::uint64_t position) {
+    return static_cast<char>((position * 7 + position / 251) & 0xFF);
+  }
+
+ private:
+  std::uint64_t length_;
+  std::uint64_t fail_at_;
+  std::uint64_t position_ = 0;
+};
+
+HttpReply PatternReply(std::uint64_t length, std::uint64_t fail_at = UINT64_MAX) {
+  HttpReply reply;
+  reply.content_type = "application/octet-stream";
+  reply.content_length = length;
+  reply.body = std::make_unique<PatternBody>(length, fail_at);
+  return reply;
+}
+
+bool MatchesPattern(const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (bytes[i] != PatternBody::PatternByte(i)) return false;
+  return true;
+}
+
+class HttpServerTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kBasePath = "/Velumbra/20240102030405006/";
+
+  void StartWith(RequestHandlerFunction handler) {
+    const std::string base_url =
+        "http://" + ServedHostName() + ":" + std::to_string(testing::ServerTestPort()) + kBasePath;
+    server_->Start(base_url, testing::ServerTestPort(), std::move(handler));
+  }
+
+  RawHttpReply Fetch(const std::string& target, const std::string& range = "") {
+    return FetchFromLoopback(server_->Port(), target, Host(), range);
+  }
+
+  std::string Host() const { return "localhost:" + std::to_string(server_->Port()); }
+
+  std::unique_ptr<HttpServer> server_ = CreateHttpServer();
+};
+
+TEST_F(HttpServerTest, PassesTheDecodedRequestAndSendsTheReply) {
+  std::mutex lock;
+  HttpRequest seen;
+  StartWith([&](const HttpRequest& request) {
+    std::lock_guard<std::mutex> guard(lock);
+    seen = request;
+    HttpReply reply = PatternReply(1000);
+    reply.status = 206;
+    reply.content_type = "text/css";
+    reply.headers = {{"Accept-Ranges", "bytes"}, {"Content-Range", "bytes 0-999/5000"}};
+    return reply;
+  });
+  ASSERT_TRUE(server_->IsRunning());
+
+  const RawHttpReply reply =
+      Fetch(std::string(kBasePath) + "css/my%20site.css?v=3&x=%41", "bytes=0-999");
+
+  EXPECT_EQ(reply.status, 206);
+  EXPECT_EQ(reply.headers.at("content-type"), "text/css");
+  EXPECT_EQ(reply.headers.at("accept-ranges"), "bytes");
+  EXPECT_EQ(reply.headers.at("content-range"), "bytes 0-999/5000");
+  EXPECT_TRUE(reply.complete);
+  EXPECT_TRUE(MatchesPattern(reply.body));
+  std::lock_guard<std::mutex> guard(lock);
+  EXPECT_EQ(seen.method, "GET");
+  EXPECT_EQ(seen.path, std::string(kBasePath) + "css/my site.css");
+  EXPECT_EQ(seen.range, "bytes=0-999");
+  EXPECT_EQ(seen.host, Host());
+  EXPECT_EQ(seen.peer_address, "127.0.0.1");
+}
+
+TEST_F(HttpServerTest, StreamsABodyOfSeveralMebibytes) {
+  constexpr std::uint64_t kLength = 5 * 1024 * 1024 + 123;
+  StartWith([&](const HttpRequest&) { return PatternReply(kLength); });
+
+  const RawHttpReply reply = Fetch(std::string(kBasePath) + "video.mp4");
+
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.headers.at("content-length"), std::to_string(kLength));
+  ASSERT_TRUE(reply.complete);
+  EXPECT_TRUE(MatchesPattern(reply.body));
+}
+
+TEST_F(HttpServerTest, BodyFailingPartWayAbortsTheConnection) {
+  constexpr std::uint64_t kLength = 3 * 1024 * 1024;
+  StartWith([&](const HttpRequest&) { return PatternReply(kLength, 1024 * 1024 + 5); });
+
+  const RawHttpReply reply = Fetch(std::string(kBasePath) + "broken.bin");
+
+  EXPECT_FALSE(reply.complete);
+  EXPECT_LT(reply.body.size(), kLength);
+  EXPECT_TRUE(MatchesPattern(reply.body));
+}
+
+TEST_F(HttpServerTest, PathsOutsideTheBaseAreNotFoundWithoutTheHandler) {
+  std::atomic<int> calls{0};
+  StartWith([&](const HttpRequest&) {
+    ++calls;
+    return PatternReply(10);
+  });
+  for (const std::string target :
+       {"/", "/index.html", "/Velumbra/", "/Velumbra/1/index.html", "/Velumbra/20240102030405006",
+        "/velumbra/20240102030405006/a"}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(Fetch(target).status, 404);
+  }
+  EXPECT_EQ(calls.load(), 0);
+  EXPECT_EQ(Fetch(std::string(kBasePath) + "a").status, 200);
+  EXPECT_EQ(calls.load(), 1);
+}
+
+TEST_F(HttpServerTest, HandlerFailureIsAnInternalServerError) {
+  StartWith([](const HttpRequest&) -> HttpReply { throw std::runtime_error("no entry x"); });
+
+  const RawHttpReply reply = Fetch(std::string(kBasePath) + "x");
+
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(reply.headers.at("content-type"), "text/plain; charset=utf-8");
+  EXPECT_NE(reply.body.find("no entry x"), std::string::npos);
+  EXPECT_TRUE(server_->IsRunning());
+  EXPECT_EQ(Fetch(std::string(kBasePath) + "x").status, 500);  // still answering
+}
+
+TEST_F(HttpServerTest, AnswersRequestsSideBySide) {
+  // Workers each serve the connections they accepted, so a handler that waits holds up its own
+  // worker only: with more clients than workers, at least two run at once.
+  constexpr int kClients = 8;
+  std::mutex lock;
+  std::condition_variable changed;
+  int in_flight = 0;
+  int most_in_flight = 0;
+  StartWith([&](const HttpRequest&) {
+    std::unique_lock<std::mutex> guard(lock);
+    most_in_flight = std::max(most_in_flight, ++in_flight);
+    changed.notify_all();
+    // Held until a second request is inside the handler; the bound only keeps a server that
+    // answers one request at a time from hanging the test.
+    changed.wait_for(guard, std::chrono::seconds(5), [&] { return most_in_flight >= 2; });
+    --in_flight;
+    return PatternReply(100);
+  });
+
+  std::vector<RawHttpReply> replies(kClients);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i)
+    clients.emplace_back([&, i] { replies[i] = Fetch(std::string(kBasePath) + "page.html"); });
+  for (std::thread& client : clients) client.join();
+
+  EXPECT_GE(most_in_flight, 2);
+  for (const RawHttpReply& reply : replies) EXPECT_EQ(reply.status, 200);
+}
+
+TEST_F(HttpServerTest, StopsAndStartsAgain) {
+  StartWith([](const HttpRequest&) { return PatternReply(10); });
+  EXPECT_EQ(Fetch(std::string(kBasePath) + "a").status, 200);
+  const std::uint16_t port = server_->Port();
+
+  server_->Stop();
+  EXPECT_FALSE(server_->IsRunning());
+  // Nothing listens any more (Linux), or http.sys answers for no one (Windows).
+  EXPECT_NE(FetchFromLoopback(port, std::string(kBasePath) + "a", Host()).status, 200);
+
+  StartWith([](const HttpRequest&) { return PatternReply(20); });
+  ASSERT_TRUE(server_->IsRunning());
+  const RawHttpReply reply = Fetch(std::string(kBasePath) + "a");
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body.size(), 20u);
+}
+
+}  // namespace
+}  // namespace velumbra

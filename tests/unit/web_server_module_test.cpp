@@ -1,0 +1,223 @@
+#include "server/web_server_module.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "server/local_server_start.h"
+#include "server/run_segment.h"
+
+namespace velumbra {
+namespace {
+
+// Records what the module asks of the server; can refuse to start.
+struct ServerLog {
+  std::vector<std::string> started_urls;
+  int stops = 0;
+  std::string start_error;  // not empty: Start throws this
+};
+
+class FakeServer final : public HttpServer {
+ public:
+  explicit FakeServer(ServerLog& log, std::uint16_t moved_port = 0)
+      : log_(log), moved_port_(moved_port) {}
+  void Start(const std::string& base_url, std::uint16_t port, RequestHandlerFunction) override {
+    if (!log_.start_error.empty()) throw std::runtime_error(log_.start_error);
+    log_.started_urls.push_back(base_url);
+    port_ = moved_port_ ? moved_port_ : port;
+    running_ = true;
+  }
+  void Stop() override {
+    ++log_.stops;
+    running_ = false;
+  }
+  bool IsRunning() const override { return running_; }
+  std::uint16_t Port() const override { return port_; }
+
+ private:
+  ServerLog& log_;
+  std::uint16_t moved_port_;
+  std::uint16_t port_ = 0;
+  bool running_ = false;
+};
+
+struct ReservationLog {
+  std::vector<std::string> prefixes;
+  std::string error;  // not empty: the reservation throws this
+};
+
+WebServerPlatform FakePlatform(ServerLog& server, ReservationLog& reservation, bool full_token,
+                               std::uint16_t moved_port = 0) {
+  return {std::make_unique<FakeServer>(server, moved_port),
+          [&reservation](const std::string& prefix) {
+            reservation.prefixes.push_back(prefix);
+            if (!reservation.error.empty()) throw std::runtime_error(reservation.error);
+          },
+          [full_token] { return full_token; }, "+"};
+}
+
+HttpReply NoReply(const HttpRequest&) { return {}; }
+
+TEST(WebServerModuleTest, BuildsTheThreeUrlForms) {
+  EXPECT_EQ(ReservationPrefix(80), "http://+:80/Velumbra/");
+  EXPECT_EQ(ServerBaseUrl("+", 80, "2024010203040500642"),
+            "http://+:80/Velumbra/2024010203040500642/");
+  EXPECT_EQ(ServerBaseUrl("127.0.0.1", 49200, "1"), "http://127.0.0.1:49200/Velumbra/1/");
+  EXPECT_EQ(StartPageUrl(80, "2024010203040500642"),
+            "http://localhost:80/Velumbra/2024010203040500642/index.html");
+}
+
+TEST(WebServerModuleTest, StartsUnderAFreshRunSegment) {
+  ServerLog server;
+  ReservationLog reservation;
+  TDataModule_WebServer module(NoReply, FakePlatform(server, reservation, true));
+  std::string errmsg = "untouched";
+
+  ASSERT_TRUE(module.StartWebServer(errmsg, 80));
+  const std::string first = RunSegment();
+  ASSERT_TRUE(module.StartWebServer(errmsg, 80));
+
+  EXPECT_EQ(errmsg, "untouched");
+  EXPECT_EQ(reservation.prefixes, std::vector<std::string>(2, "http://+:80/Velumbra/"));
+  ASSERT_EQ(server.started_urls.size(), 2u);
+  EXPECT_EQ(server.started_urls[0], "http://+:80/Velumbra/" + first + "/");
+  EXPECT_EQ(server.started_urls[1], "http://+:80/Velumbra/" + RunSegment() + "/");
+  EXPECT_EQ(server.stops, 1);  // the restart stopped the running server first
+  EXPECT_EQ(module.BaseUrl(), server.started_urls[1]);
+  EXPECT_EQ(module.StartPageUrl(), "http://localhost:80/Velumbra/" + RunSegment() + "/index.html");
+  EXPECT_TRUE(module.IsListening());
+}
+
+TEST(WebServerModuleTest, UrlsNameThePortActuallyServed) {
+  ServerLog server;
+  ReservationLog reservation;
+  TDataModule_WebServer module(NoReply, FakePlatform(server, reservation, false, 49999));
+  std::string errmsg;
+  ASSERT_TRUE(module.StartWebServer(errmsg, 49998));
+  EXPECT_EQ(module.ServedPort(), 49999);
+  EXPECT_EQ(module.BaseUrl(), "http://+:49999/Velumbra/" + RunSegment() + "/");
+  EXPECT_EQ(module.StartPageUrl(),
+            "http://localhost:49999/Velumbra/" + RunSegment() + "/index.html");
+}
+
+TEST(WebServerModuleTest, ReservationOutcomes) {
+  struct Case {
+    bool full_token;
+    std::string reservation_error;
+    bool reservation_tried;
+    bool starts;
+  };
+  const Case cases[] = {
+      {true, "", true, true},
+      {true, "HTTP Server API Error.\r\nCannot create a file when that file already exists.", true,
+       true},
+      {true, "HTTP Server API Error.\r\nAccess is denied.", true, true},
+      {true, "out of memory", true, false},
+      {false, "out of memory", false, true},  // a limited token never tries
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reservation_error + (c.full_token ? " full" : " limited"));
+    ServerLog server;
+    ReservationLog reservation{{}, c.reservation_error};
+    TDataModule_WebServer module(NoReply, FakePlatform(server, reservation, c.full_token));
+    std::string errmsg = "before";
+
+    EXPECT_EQ(module.StartWebServer(errmsg, 80), c.starts);
+
+    EXPECT_EQ(reservation.prefixes.size(), c.reservation_tried ? 1u : 0u);
+    EXPECT_EQ(server.started_urls.size(), c.starts ? 1u : 0u);
+    EXPECT_EQ(errmsg, c.starts ? "before" : "端口设置失败！");
+  }
+}
+
+TEST(WebServerModuleTest, ServerThatCannotStartGivesItsMessage) {
+  ServerLog server;
+  server.start_error = "Could not add the following Url to the server.";
+  ReservationLog reservation;
+  TDataModule_WebServer module(NoReply, FakePlatform(server, reservation, false));
+  std::string errmsg;
+
+  EXPECT_FALSE(module.StartWebServer(errmsg, 80));
+
+  EXPECT_EQ(errmsg, "Could not add the following Url to the server.");
+  EXPECT_FALSE(module.IsListening());
+  EXPECT_EQ(RunSegment().size() >= 18, true);  // made before the attempt
+}
+
+// Answers the prompt as told and remembers the question.
+class ScriptedPrompt final : public UserPrompt {
+ public:
+  explicit ScriptedPrompt(bool answer) : answer_(answer) {}
+  bool AskYesNo(const std::string& text, const std::string& caption) override {
+    asked.push_back({text, caption});
+    return answer_;
+  }
+  std::vector<ServerStartPrompt> asked;
+
+ private:
+  bool answer_;
+};
+
+TEST(LocalServerStartTest, PromptTextsByLanguage) {
+  struct Case {
+    int language;
+    const char* text;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {0, "首次打开，需要管理员权限设置Web服务，确认设置吗(Y/N)？", "提示"},
+      {1, "首次打开，需要管理员权限设置Web服务，确认设置吗(Y/N)？", "提示"},
+      {2,
+       "First launch requires administrator privileges to configure the web service. Confirm "
+       "configuration(Y/N)?",
+       "Information"},
+      {3, "", ""},
+      {-1, "", ""},
+  };
+  for (const Case& c : cases) {
+    const ServerStartPrompt prompt = ServerStartPromptFor(c.language);
+    EXPECT_EQ(prompt.text, c.text) << c.language;
+    EXPECT_EQ(prompt.caption, c.caption) << c.language;
+  }
+}
+
+TEST(LocalServerStartTest, FailedStartAsksAndRestartsOnlyOnYes) {
+  for (const bool answer : {true, false}) {
+    SCOPED_TRACE(answer ? "Yes" : "No");
+    ServerLog server;
+    server.start_error = "refused";
+    ReservationLog reservation;
+    TDataModule_WebServer module(NoReply, FakePlatform(server, reservation, false));
+    ScriptedPrompt prompt(answer);
+    int restarts = 0;
+    std::string errmsg = "stale";
+
+    EXPECT_FALSE(StartLocalServer(module, 80, errmsg, prompt, [&] { ++restarts; }));
+
+    EXPECT_EQ(errmsg, "refused");
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    // The option set holds its defaults here: language 0, Chinese.
+    EXPECT_EQ(prompt.asked[0].caption, "提示");
+    EXPECT_EQ(prompt.asked[0].text, ServerStartPromptFor(0).text);
+    EXPECT_EQ(restarts, answer ? 1 : 0);
+  }
+}
+
+TEST(LocalServerStartTest, StartedServerAsksNothing) {
+  ServerLog server;
+  ReservationLog reservation;
+  TDataModule_WebServer module(NoReply, FakePlatform(server, reservation, true));
+  ScriptedPrompt prompt(true);
+  int restarts = 0;
+  std::string errmsg = "stale";
+
+  EXPECT_TRUE(StartLocalServer(module, 80, errmsg, prompt, [&] { ++restarts; }));
+
+  EXPECT_EQ(errmsg, "");
+  EXPECT_TRUE(prompt.asked.empty());
+  EXPECT_EQ(restarts, 0);
+}
+
+}  // namespace
+}  // namespace velumbra

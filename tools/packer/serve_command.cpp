@@ -1,0 +1,68 @@
+#include "tools/packer/serve_command.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "platform/utf8_path.h"
+#include "server/local_port.h"
+#include "server/run_segment.h"
+#include "server/text_reply.h"
+#include "server/web_server_module.h"
+#include "tools/packer/inspect_command.h"
+#include "tools/packer/pack_errors.h"
+
+namespace velumbra::packer {
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) { interrupted = 1; }
+
+std::string AbsoluteUtf8(const std::string& path) {
+  return platform::PathToUtf8(std::filesystem::absolute(platform::PathFromUtf8(path)));
+}
+
+}  // namespace
+
+RequestHandlerFunction PlainEntryHandler(const std::string& app_path) {
+  return [app_path](const HttpRequest& request) {
+    const std::string base = "/Velumbra/" + RunSegment() + "/";
+    if (request.path.rfind(base, 0) != 0) return PlainTextReply(404, "Not Found");
+    std::ostringstream bytes;
+    try {
+      ExtractEntry(app_path, request.path.substr(base.size()), bytes);
+    } catch (const PackError& error) {
+      return PlainTextReply(404, error.what());
+    }
+    HttpReply reply = PlainTextReply(200, bytes.str());
+    reply.content_type = "application/octet-stream";
+    return reply;
+  };
+}
+
+void ServePackage(const ServeRequest& request, const RequestHandlerFactory& make_handler,
+                  std::ostream& out, const std::function<void()>& wait_until_stopped) {
+  const std::string app_path = AbsoluteUtf8(request.app_path);
+  if (!std::filesystem::is_regular_file(platform::PathFromUtf8(app_path)))
+    throw PackError("no such file: " + request.app_path);
+  const std::uint16_t port = request.port.value_or(PreferredLocalPort(app_path));
+  TDataModule_WebServer module(make_handler(app_path));
+  std::string errmsg;
+  if (!module.StartWebServer(errmsg, port)) throw PackError("cannot serve: " + errmsg);
+  out << module.StartPageUrl() << std::endl;
+  wait_until_stopped();
+  module.StopWebServer();
+}
+
+void WaitForInterrupt() {
+  interrupted = 0;
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+  while (!interrupted) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+}  // namespace velumbra::packer
