@@ -67,7 +67,7 @@ def stop(process):
 
 
 def start_velumbra(packer, app, whole_entry):
-    command = [str(packer), "serve", str(app)] + (["--whole-entry"] if whole_entry else [])
+    command = [str(packer), "serve", str(app)] + (["--whole-entry", "yes"] if whole_entry else [])
     process = start(command, env=dict(os.environ, APPDATA=str(app.parent / "appdata")))
     deadline = time.time() + 60
     while time.time() < deadline:

@@ -15,6 +15,7 @@
 #include "server/entry_reply_body.h"
 #include "server/memory_reply_body.h"
 #include "server/request_origin.h"
+#include "server/run_segment.h"
 #include "velumbra/build_settings.h"
 
 namespace velumbra {
@@ -96,12 +97,19 @@ const ZipEntryInfo* FindEntry(const ZipDirectory& directory, const std::string& 
 }  // namespace
 
 ContentRequestHandler::ContentRequestHandler(ArchivePathFunction archive_path,
-                                             std::string run_segment, std::string_view password,
-                                             ContentServingMode mode)
+                                             RunSegmentFunction run_segment,
+                                             std::string_view password, ContentServingMode mode)
     : archive_path_(std::move(archive_path)),
       run_segment_(std::move(run_segment)),
       ansi_password_(platform::Utf8ToAnsi(password)),
       mode_(mode) {}
+
+ContentRequestHandler::ContentRequestHandler(ArchivePathFunction archive_path,
+                                             std::string run_segment, std::string_view password,
+                                             ContentServingMode mode)
+    : ContentRequestHandler(
+          std::move(archive_path), [segment = std::move(run_segment)] { return segment; }, password,
+          mode) {}
 
 HttpReply ContentRequestHandler::Handle(const HttpRequest& request) {
   if (!IsLoopbackPeer(request.peer_address) || !IsLocalHostHeader(request.host))
@@ -117,7 +125,7 @@ HttpReply ContentRequestHandler::Handle(const HttpRequest& request) {
 
 HttpReply ContentRequestHandler::Serve(const HttpRequest& request) {
   const std::string content_type = GetContentType(request.path);
-  const std::string entry_name = EntryNameFromPath(request.path, run_segment_);
+  const std::string entry_name = EntryNameFromPath(request.path, run_segment_());
   const std::string archive_path = archive_path_();
   if (mode_ == ContentServingMode::kWholeEntry)
     return ServeWholeEntry(archive_path, entry_name, request, content_type);
@@ -176,11 +184,27 @@ HttpReply ContentRequestHandler::ServeWholeEntry(const std::string& archive_path
   return EntryReply(range, size, content_type, std::move(body));
 }
 
-RequestHandlerFunction MakeContentRequestHandler(std::string run_segment, ContentServingMode mode) {
-  auto handler = std::make_shared<ContentRequestHandler>([] { return ContentArchivePath(); },
-                                                         std::move(run_segment),
-                                                         settings::kContentPassword, mode);
-  return [handler](const HttpRequest& request) { return handler->Handle(request); };
+namespace {
+
+RequestHandlerFunction ShareHandler(std::shared_ptr<ContentRequestHandler> handler) {
+  return [handler = std::move(handler)](const HttpRequest& request) {
+    return handler->Handle(request);
+  };
+}
+
+}  // namespace
+
+RequestHandlerFunction MakeContentRequestHandler(ContentServingMode mode) {
+  return ShareHandler(std::make_shared<ContentRequestHandler>([] { return ContentArchivePath(); },
+                                                              [] { return RunSegment(); },
+                                                              settings::kContentPassword, mode));
+}
+
+RequestHandlerFunction MakeContentRequestHandlerFor(std::string archive_path,
+                                                    ContentServingMode mode) {
+  return ShareHandler(std::make_shared<ContentRequestHandler>(
+      [path = std::move(archive_path)] { return path; }, [] { return RunSegment(); },
+      settings::kContentPassword, mode));
 }
 
 }  // namespace velumbra

@@ -23,9 +23,14 @@ enum class ContentServingMode {
 class ContentRequestHandler {
  public:
   using ArchivePathFunction = std::function<std::string()>;
+  using RunSegmentFunction = std::function<std::string()>;
 
-  // `archive_path` is asked once per request, after the request has been accepted.
-  // `password` is UTF-8 text.
+  // `archive_path` is asked once per request, after the request has been accepted; so is
+  // `run_segment`, which the server makes only when it starts. `password` is UTF-8 text.
+  ContentRequestHandler(ArchivePathFunction archive_path, RunSegmentFunction run_segment,
+                        std::string_view password,
+                        ContentServingMode mode = ContentServingMode::kStreamed);
+  // For a segment fixed in advance.
   ContentRequestHandler(ArchivePathFunction archive_path, std::string run_segment,
                         std::string_view password,
                         ContentServingMode mode = ContentServingMode::kStreamed);
@@ -42,15 +47,19 @@ class ContentRequestHandler {
                             const HttpRequest& request, const std::string& content_type);
 
   ArchivePathFunction archive_path_;
-  std::string run_segment_;
+  RunSegmentFunction run_segment_;
   std::string ansi_password_;
   ContentServingMode mode_;
   ArchiveCache cache_;
 };
 
-// The handler of the running shell: the archive under the per-installation folder and the
-// packaged content password.
+// The handler of the running shell: the archive under the per-installation folder, the
+// process-wide RunSegment and the packaged content password.
 RequestHandlerFunction MakeContentRequestHandler(
-    std::string run_segment, ContentServingMode mode = ContentServingMode::kStreamed);
+    ContentServingMode mode = ContentServingMode::kStreamed);
+
+// The same for an archive elsewhere (the packer's preview of a package).
+RequestHandlerFunction MakeContentRequestHandlerFor(
+    std::string archive_path, ContentServingMode mode = ContentServingMode::kStreamed);
 
 }  // namespace velumbra

@@ -156,21 +156,55 @@ class LinuxPackageTest(PackagedAppTest):
             run_process([self.packer(), "extract", str(packaged), entry, "--output", str(out)])
             self.assertEqual(out.read_bytes(), (EXAMPLE_CONTENT / entry.lower()).read_bytes())
 
+    def curl(self, url, *headers):
+        """Status, headers (lower-case names) and body of one GET."""
+        out = self.work / "curl-body.bin"
+        command = ["curl", "-sS", "-D", "-", "-o", str(out), url]
+        for header in headers:
+            command += ["-H", header]
+        head = run_process(command).stdout
+        status = int(re.match(r"HTTP/\S+ (\d+)", head).group(1))
+        fields = dict((name.strip().lower(), value.strip()) for name, _, value in
+                      (line.partition(":") for line in head.splitlines()[1:] if ":" in line))
+        return status, fields, out.read_bytes()
+
     def test_serve_answers_curl_under_the_start_url(self):
         packaged = self.pack(self.shell())
+        env = dict(os.environ, APPDATA=str(self.work / "appdata"))
         server = subprocess.Popen([self.packer(), "serve", str(packaged)], stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE, start_new_session=True, text=True)
+                                  stderr=subprocess.PIPE, start_new_session=True, text=True, env=env)
         try:
             start_url = server.stdout.readline().strip()
             self.assertRegex(start_url, r"^http://localhost:\d+/Velumbra/\d{18,19}/index\.html$")
             base = start_url[: -len("index.html")]
-            for entry in ["css/site.css", "media/clip.mp4"]:
-                out = self.work / "fetched.bin"
-                run_process(["curl", "-sS", "--fail", "-o", str(out), base + entry])
-                self.assertEqual(out.read_bytes(), (EXAMPLE_CONTENT / entry).read_bytes())
-            outside = run_process(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}",
-                                   start_url.replace("/Velumbra/", "/Other/")]).stdout
-            self.assertEqual(outside, "404")
+            media_types = {"index.html": "text/html; charset=utf-8", "css/site.css": "text/css",
+                           "js/app.js": "application/javascript; charset=utf-8",
+                           "img/logo.png": "image/png", "media/clip.mp4": "video/mp4"}
+            for entry, media_type in media_types.items():
+                with self.subTest(entry=entry):
+                    status, fields, body = self.curl(base + entry)
+                    self.assertEqual((status, fields["content-type"]), (200, media_type))
+                    self.assertEqual(fields["accept-ranges"], "bytes")
+                    self.assertEqual(body, (EXAMPLE_CONTENT / entry).read_bytes())
+            clip = (EXAMPLE_CONTENT / "media/clip.mp4").read_bytes()
+            size = len(clip)
+            ranges = [("bytes=100-199", 206, f"bytes 100-199/{size}", clip[100:200]),
+                      ("bytes=-500", 206, f"bytes {size - 500}-{size - 1}/{size}", clip[-500:]),
+                      (f"bytes=10-{size + 50}", 206, f"bytes 10-{size - 1}/{size}", clip[10:]),
+                      (f"bytes={size}-", 416, f"bytes */{size}", b""),
+                      ("items=0-9", 200, None, clip)]
+            for value, status_expected, content_range, expected in ranges:
+                with self.subTest(range=value):
+                    status, fields, body = self.curl(base + "media/clip.mp4", "Range: " + value)
+                    self.assertEqual(status, status_expected)
+                    self.assertEqual(fields.get("content-range"), content_range)
+                    self.assertEqual(body, expected)
+            errors = [(base + "missing.js", (), 404), (base, (), 404),
+                      (base + "index.html", ("Host: evil.example",), 403),
+                      (start_url.replace("/Velumbra/", "/Other/"), (), 404)]
+            for url, headers, status_expected in errors:
+                with self.subTest(url=url, headers=headers):
+                    self.assertEqual(self.curl(url, *headers)[0], status_expected)
             server.send_signal(signal.SIGTERM)
             self.assertEqual(server.wait(timeout=30), 0)
         finally:

@@ -29,7 +29,7 @@ constexpr const char* kUsage =
     "      Writes one entry of the archive to FILE (or standard output).\n"
     "  velumbra-pack add-resource EXE [--rcdata NAME=FILE]... [--version 1.2.0.15]\n"
     "      Adds resources to a Linux shell image (used by the build).\n"
-    "  velumbra-pack serve APP [--port N]\n"
+    "  velumbra-pack serve APP [--port N] [--whole-entry yes]\n"
     "      Serves APP's content on the local server and prints its start page URL;\n"
     "      runs until interrupted.\n";
 
@@ -104,8 +104,11 @@ int RunServe(const CommandLine& line) {
     if (number < 1 || number > 65535) throw PackError("--port takes 1 to 65535");
     request.port = static_cast<std::uint16_t>(number);
   }
-  // The request handler answering for the package is chosen here.
-  ServePackage(request, PlainEntryHandler, std::cout, WaitForInterrupt);
+  const bool whole_entry = line.Optional("whole-entry").value_or("no") == "yes";
+  ServePackage(
+      request,
+      [whole_entry](const std::string& app) { return PackagedContentHandler(app, whole_entry); },
+      std::cout, WaitForInterrupt);
   return 0;
 }
 

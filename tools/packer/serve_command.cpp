@@ -7,12 +7,13 @@
 #include <sstream>
 #include <thread>
 
+#include "payload/content_archive.h"
+#include "platform/process_env.h"
 #include "platform/utf8_path.h"
+#include "server/content_request_handler.h"
 #include "server/local_port.h"
 #include "server/run_segment.h"
-#include "server/text_reply.h"
 #include "server/web_server_module.h"
-#include "tools/packer/inspect_command.h"
 #include "tools/packer/pack_errors.h"
 
 namespace velumbra::packer {
@@ -28,20 +29,19 @@ std::string AbsoluteUtf8(const std::string& path) {
 
 }  // namespace
 
-RequestHandlerFunction PlainEntryHandler(const std::string& app_path) {
-  return [app_path](const HttpRequest& request) {
-    const std::string base = "/Velumbra/" + RunSegment() + "/";
-    if (request.path.rfind(base, 0) != 0) return PlainTextReply(404, "Not Found");
-    std::ostringstream bytes;
-    try {
-      ExtractEntry(app_path, request.path.substr(base.size()), bytes);
-    } catch (const PackError& error) {
-      return PlainTextReply(404, error.what());
-    }
-    HttpReply reply = PlainTextReply(200, bytes.str());
-    reply.content_type = "application/octet-stream";
-    return reply;
-  };
+RequestHandlerFunction PackagedContentHandler(const std::string& app_path, bool whole_entry) {
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      platform::PathFromUtf8(AppDataFolderFor(platform::AppDataRoot(), app_path)) / "temp";
+  std::error_code ignored;
+  fs::create_directories(folder, ignored);
+  const std::string archive = platform::PathToUtf8(folder / "UI.zip");
+  std::string message;
+  if (!ReplaceContentArchive(app_path, archive, message)) {
+    throw PackError("cannot copy the content archive: " + message);
+  }
+  return MakeContentRequestHandlerFor(
+      archive, whole_entry ? ContentServingMode::kWholeEntry : ContentServingMode::kStreamed);
 }
 
 void ServePackage(const ServeRequest& request, const RequestHandlerFactory& make_handler,

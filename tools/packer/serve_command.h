@@ -20,9 +20,10 @@ struct ServeRequest {
   std::optional<std::uint16_t> port;  // default: the package's own stable port
 };
 
-// A handler that sends each entry whole, read through the packer's extract path; it knows no
-// media types or ranges.
-RequestHandlerFunction PlainEntryHandler(const std::string& app_path);
+// The shell's own request handler for the package at `app_path`: its payload is copied to the
+// content archive of the package's per-installation folder, as the shell does at start.
+// `whole_entry` picks the plain mode that reads the directory and the whole entry per request.
+RequestHandlerFunction PackagedContentHandler(const std::string& app_path, bool whole_entry);
 
 // Starts the server, prints the start page URL to `out`, calls `wait_until_stopped` and stops.
 // Throws PackError when the server does not start.
