@@ -33,16 +33,26 @@ constexpr const char* kUsage =
     "      Serves APP's content on the local server and prints its start page URL;\n"
     "      runs until interrupted.\n";
 
-void PrintProgress(const PackProgress& progress) {
-  constexpr std::uint64_t kLarge = std::uint64_t{16} * 1024 * 1024;
-  if (progress.bytes_total < kLarge) return;
-  const auto percent = progress.bytes_done * 100 / progress.bytes_total;
-  std::fprintf(stderr, "\rpacking: %llu of %llu files, %llu%%",
-               static_cast<unsigned long long>(progress.files_done),
-               static_cast<unsigned long long>(progress.files_total),
-               static_cast<unsigned long long>(percent));
-  if (progress.files_done == progress.files_total) std::fputc('\n', stderr);
-}
+// Prints a line when the percentage moves on, for content large enough to take a while.
+class ProgressPrinter {
+ public:
+  void operator()(const PackProgress& progress) {
+    constexpr std::uint64_t kLarge = std::uint64_t{16} * 1024 * 1024;
+    if (progress.bytes_total < kLarge) return;
+    const auto percent = progress.bytes_done * 100 / progress.bytes_total;
+    const bool done = progress.files_done == progress.files_total;
+    if (percent == last_percent_ && !done) return;
+    last_percent_ = percent;
+    std::fprintf(stderr, "\rpacking: %llu of %llu files, %llu%%",
+                 static_cast<unsigned long long>(progress.files_done),
+                 static_cast<unsigned long long>(progress.files_total),
+                 static_cast<unsigned long long>(percent));
+    if (done) std::fputc('\n', stderr);
+  }
+
+ private:
+  std::uint64_t last_percent_ = 101;  // no percentage printed yet
+};
 
 int RunPack(const CommandLine& line) {
   PackRequest request;
@@ -50,7 +60,7 @@ int RunPack(const CommandLine& line) {
   request.content_folder = line.Required("content");
   request.options_path = line.Required("options");
   request.output_path = line.Required("output");
-  PackApplication(request, PrintProgress);
+  PackApplication(request, ProgressPrinter());
   std::cout << "packed " << request.output_path << "\n";
   return 0;
 }
