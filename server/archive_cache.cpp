@@ -33,6 +33,26 @@ void CachedArchive::AddCheckpoint(std::size_t entry_index, const ZipReadPoint& p
   checkpoints_[entry_index].try_emplace(point.plain_offset, point);
 }
 
+std::shared_ptr<const Bytes> CachedArchive::SmallEntry(std::size_t entry_index) const {
+  const std::lock_guard lock(mutex_);
+  const auto found = small_entries_.find(entry_index);
+  return found != small_entries_.end() ? found->second : nullptr;
+}
+
+void CachedArchive::KeepSmallEntry(std::size_t entry_index, std::shared_ptr<const Bytes> bytes) {
+  if (bytes->size() > kSmallEntryLimit) return;
+  const std::lock_guard lock(mutex_);
+  if (small_entry_bytes_ + bytes->size() > kSmallEntryBudget) return;
+  if (small_entries_.try_emplace(entry_index, bytes).second) small_entry_bytes_ += bytes->size();
+}
+
+std::shared_ptr<CachedArchive> ArchiveCache::Find(const ArchiveFileKey& key) {
+  const std::lock_guard lock(mutex_);
+  const auto found = archives_.find(key.path);
+  if (found != archives_.end() && found->second.first == key) return found->second.second;
+  return nullptr;
+}
+
 std::shared_ptr<CachedArchive> ArchiveCache::Get(const std::optional<ArchiveFileKey>& key,
                                                  platform::Stream& file) {
   const bool trusted_key = key && key->size == static_cast<std::uint64_t>(file.Size());

@@ -45,10 +45,19 @@ class CachedArchive {
                                                    std::uint64_t plain_offset) const;
   void AddCheckpoint(std::size_t entry_index, const ZipReadPoint& point);
 
+  // Small entries are kept whole once read (CRC checked), so pages' many little files cost a
+  // lookup, not a decryption and inflation, per request. Memory stays bounded by the budget.
+  static constexpr std::uint64_t kSmallEntryLimit = 64u << 10;
+  static constexpr std::uint64_t kSmallEntryBudget = 32u << 20;
+  std::shared_ptr<const Bytes> SmallEntry(std::size_t entry_index) const;
+  void KeepSmallEntry(std::size_t entry_index, std::shared_ptr<const Bytes> bytes);
+
  private:
   const ZipDirectory directory_;
   mutable std::mutex mutex_;
   std::unordered_map<std::size_t, std::map<std::uint64_t, ZipReadPoint>> checkpoints_;
+  std::unordered_map<std::size_t, std::shared_ptr<const Bytes>> small_entries_;
+  std::uint64_t small_entry_bytes_ = 0;
 };
 
 class ArchiveCache {
@@ -58,6 +67,8 @@ class ArchiveCache {
   // directory is read without being kept. Throws ZipError when the file is not an archive.
   std::shared_ptr<CachedArchive> Get(const std::optional<ArchiveFileKey>& key,
                                      platform::Stream& file);
+  // The archive kept for exactly this version of the file, or null.
+  std::shared_ptr<CachedArchive> Find(const ArchiveFileKey& key);
 
  private:
   // A handful of archive paths at most are served; beyond this the cache starts over.

@@ -78,6 +78,19 @@ HttpReply EntryReply(const ByteRangeDecision& range, std::uint64_t size,
   return reply;
 }
 
+// The whole entry, or the requested part of it, from bytes in memory.
+HttpReply ReplyFromBytes(std::shared_ptr<const Bytes> bytes, const HttpRequest& request,
+                         const std::string& content_type) {
+  const std::uint64_t size = bytes->size();
+  const ByteRangeDecision range = ParseByteRange(request.range, size);
+  if (range.kind == ByteRangeDecision::Kind::kUnsatisfiable) return UnsatisfiableReply(size);
+  const bool partial = range.kind == ByteRangeDecision::Kind::kPartial;
+  auto body = std::make_unique<MemoryReplyBody>(
+      std::move(bytes), static_cast<std::size_t>(partial ? range.first : 0),
+      static_cast<std::size_t>(partial ? range.length() : size));
+  return EntryReply(range, size, content_type, std::move(body));
+}
+
 // Full sharing: the archive may be read by other requests and replaced while being served.
 std::unique_ptr<platform::FileStream> OpenArchive(const std::string& path) {
   try {
@@ -138,6 +151,16 @@ HttpReply ContentRequestHandler::ServeStreamed(const std::string& archive_path,
                                                const std::string& content_type) {
   // The file examined alike before and after opening is the file that was opened.
   const std::optional<ArchiveFileKey> before = ExamineArchiveFile(archive_path);
+  if (before) {
+    if (const std::shared_ptr<CachedArchive> known = cache_.Find(*before)) {
+      const ZipEntryInfo* entry = FindEntry(known->directory(), entry_name);
+      if (!entry) return NotFoundReply();
+      const auto index = static_cast<std::size_t>(entry - known->directory().entries().data());
+      if (auto bytes = known->SmallEntry(index)) {
+        return ReplyFromBytes(std::move(bytes), request, content_type);
+      }
+    }
+  }
   std::unique_ptr<platform::FileStream> file = OpenArchive(archive_path);
   if (!file) return MissingArchiveReply();
   const std::optional<ArchiveFileKey> after = ExamineArchiveFile(archive_path);
@@ -147,6 +170,12 @@ HttpReply ContentRequestHandler::ServeStreamed(const std::string& archive_path,
   const ZipDirectory& directory = archive->directory();
   const ZipEntryInfo* entry = FindEntry(directory, entry_name);
   if (!entry) return NotFoundReply();
+  const auto index = static_cast<std::size_t>(entry - directory.entries().data());
+  if (entry->uncompressed_size <= CachedArchive::kSmallEntryLimit) {
+    auto bytes = std::make_shared<const Bytes>(ReadWholeZipEntry(*file, *entry, ansi_password_));
+    archive->KeepSmallEntry(index, bytes);
+    return ReplyFromBytes(std::move(bytes), request, content_type);
+  }
   const std::uint64_t size = entry->uncompressed_size;
   const ByteRangeDecision range = ParseByteRange(request.range, size);
   if (range.kind == ByteRangeDecision::Kind::kUnsatisfiable) {
@@ -155,10 +184,9 @@ HttpReply ContentRequestHandler::ServeStreamed(const std::string& archive_path,
   }
 
   const bool partial = range.kind == ByteRangeDecision::Kind::kPartial;
-  auto body = std::make_unique<EntryReplyBody>(
-      std::move(file), std::move(archive),
-      static_cast<std::size_t>(entry - directory.entries().data()), ansi_password_,
-      partial ? range.first : 0, partial ? range.length() : size);
+  auto body =
+      std::make_unique<EntryReplyBody>(std::move(file), std::move(archive), index, ansi_password_,
+                                       partial ? range.first : 0, partial ? range.length() : size);
   body->Prime();
   return EntryReply(range, size, content_type, std::move(body));
 }
@@ -172,16 +200,9 @@ HttpReply ContentRequestHandler::ServeWholeEntry(const std::string& archive_path
   const ZipDirectory directory = ZipDirectory::Read(*file);
   const ZipEntryInfo* entry = FindEntry(directory, entry_name);
   if (!entry) return NotFoundReply();
-  Bytes bytes = ReadWholeZipEntry(*file, *entry, ansi_password_);
-
-  const std::uint64_t size = bytes.size();
-  const ByteRangeDecision range = ParseByteRange(request.range, size);
-  if (range.kind == ByteRangeDecision::Kind::kUnsatisfiable) return UnsatisfiableReply(size);
-  const bool partial = range.kind == ByteRangeDecision::Kind::kPartial;
-  auto body = std::make_unique<MemoryReplyBody>(
-      std::move(bytes), static_cast<std::size_t>(partial ? range.first : 0),
-      static_cast<std::size_t>(partial ? range.length() : size));
-  return EntryReply(range, size, content_type, std::move(body));
+  return ReplyFromBytes(
+      std::make_shared<const Bytes>(ReadWholeZipEntry(*file, *entry, ansi_password_)), request,
+      content_type);
 }
 
 namespace {

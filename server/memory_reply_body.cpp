@@ -7,8 +7,12 @@
 namespace velumbra {
 
 MemoryReplyBody::MemoryReplyBody(Bytes bytes, std::size_t first, std::size_t length)
+    : MemoryReplyBody(std::make_shared<const Bytes>(std::move(bytes)), first, length) {}
+
+MemoryReplyBody::MemoryReplyBody(std::shared_ptr<const Bytes> bytes, std::size_t first,
+                                 std::size_t length)
     : bytes_(std::move(bytes)), next_(first), end_(first + length) {
-  if (first > bytes_.size() || length > bytes_.size() - first)
+  if (first > bytes_->size() || length > bytes_->size() - first)
     throw std::out_of_range("reply body range outside its bytes");
 }
 
@@ -17,7 +21,7 @@ MemoryReplyBody::MemoryReplyBody(std::string_view text)
 
 std::size_t MemoryReplyBody::Read(void* buffer, std::size_t size) {
   const std::size_t count = std::min(size, end_ - next_);
-  if (count > 0) std::memcpy(buffer, bytes_.data() + next_, count);
+  if (count > 0) std::memcpy(buffer, bytes_->data() + next_, count);
   next_ += count;
   return count;
 }

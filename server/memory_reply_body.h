@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "platform/bytes.h"
@@ -13,12 +14,14 @@ class MemoryReplyBody : public ReplyBody {
  public:
   // Produces bytes [first, first + length) of `bytes`; both must lie inside it.
   MemoryReplyBody(Bytes bytes, std::size_t first, std::size_t length);
+  // The same over bytes shared with a cache.
+  MemoryReplyBody(std::shared_ptr<const Bytes> bytes, std::size_t first, std::size_t length);
   explicit MemoryReplyBody(std::string_view text);
 
   std::size_t Read(void* buffer, std::size_t size) override;
 
  private:
-  Bytes bytes_;
+  std::shared_ptr<const Bytes> bytes_;
   std::size_t next_;
   std::size_t end_;
 };

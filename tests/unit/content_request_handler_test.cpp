@@ -277,25 +277,23 @@ TEST_P(ContentRequestHandlerTest, DamagedEntriesAreServerErrors) {
   struct Case {
     const Bytes* archive;
     const char* range;
-    int streamed_status;  // a range that ends early can't see a wrong CRC
-    int whole_status;
+    int status;  // entries this small are read whole in both modes, so every range sees the CRC
   };
   const Case cases[] = {
-      {&flipped_stored, "", 500, 500},
-      {&flipped_stored, "bytes=19000-", 500, 500},
-      {&flipped_stored, "bytes=0-99", 206, 500},
-      {&broken_deflate, "", 500, 500},
-      {&broken_deflate, "bytes=10000-", 500, 500},
-      {&wrong_password, "", 500, 500},
-      {&wrong_password, "bytes=0-99", 500, 500},
-      {&wrong_password, "bytes=50000-", 500, 500},
+      {&flipped_stored, "", 500},
+      {&flipped_stored, "bytes=19000-", 500},
+      {&flipped_stored, "bytes=0-99", 500},
+      {&broken_deflate, "", 500},
+      {&broken_deflate, "bytes=10000-", 500},
+      {&wrong_password, "", 500},
+      {&wrong_password, "bytes=0-99", 500},
+      {&wrong_password, "bytes=50000-", 500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(&c - cases) + " " + c.range);
     WriteFile(archive_path_, *c.archive);
     const Served served = Get(kBase + "a.bin", c.range);
-    const int expected =
-        GetParam() == ContentServingMode::kStreamed ? c.streamed_status : c.whole_status;
+    const int expected = c.status;
     EXPECT_EQ(served.status, expected);
     if (expected == 500) {
       EXPECT_EQ(served.type, "text/plain; charset=utf-8");
