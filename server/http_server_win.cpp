@@ -2,10 +2,13 @@
 // bound to one request queue; worker threads receive requests with overlapped calls so Stop
 // can wake them, call the handler and send its reply: small ones in one call, larger ones
 // as headers followed by the body in pieces.
-#include <http.h>
-#include <windows.h>
+// winsock2 before windows.h, http.h after both.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include <windows.h>
+
+#include <http.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -238,8 +241,7 @@ class HttpSysServer final : public HttpServer {
   void Close() {
     if (url_added_) HttpRemoveUrlFromUrlGroup(group_, url_.c_str(), 0);
     url_added_ = false;
-    if (group_) HttpCloseUrlGroup(group_);
-    group_ = 0;
+    group_ = 0;  // closed with its session
     if (queue_) HttpCloseRequestQueue(queue_);
     queue_ = nullptr;
     if (session_) HttpCloseServerSession(session_);

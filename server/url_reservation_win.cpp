@@ -1,5 +1,6 @@
-#include <http.h>
 #include <windows.h>
+
+#include <http.h>
 
 #include <stdexcept>
 
@@ -16,8 +17,7 @@ namespace {
 }  // namespace
 
 void ReserveUrlForEveryone(const std::string& prefix) {
-  const HTTPAPI_VERSION version = HTTPAPI_VERSION_2;
-  ULONG result = HttpInitialize(version, HTTP_INITIALIZE_CONFIG, nullptr);
+  ULONG result = HttpInitialize(HTTPAPI_VERSION_2, HTTP_INITIALIZE_CONFIG, nullptr);
   if (result != NO_ERROR) ThrowHttpApiError(result);
   std::wstring url = platform::Utf8ToWide(prefix);
   std::wstring descriptor = L"D:(A;;GX;;;WD)";  // generic execute (register) for Everyone

@@ -112,6 +112,9 @@ TEST_F(HttpServerTest, PassesTheDecodedRequestAndSendsTheReply) {
 }
 
 TEST_F(HttpServerTest, StreamsABodyOfSeveralMebibytes) {
+  if (testing::RunningUnderWine())
+    GTEST_SKIP() << "wine 8.0's httpapi has no HttpSendResponseEntityBody (an unimplemented stub "
+                    "that aborts the process) and ignores HTTP_SEND_RESPONSE_FLAG_MORE_DATA";
   constexpr std::uint64_t kLength = 5 * 1024 * 1024 + 123;
   StartWith([&](const HttpRequest&) { return PatternReply(kLength); });
 
@@ -124,6 +127,9 @@ TEST_F(HttpServerTest, StreamsABodyOfSeveralMebibytes) {
 }
 
 TEST_F(HttpServerTest, BodyFailingPartWayAbortsTheConnection) {
+  if (testing::RunningUnderWine())
+    GTEST_SKIP() << "wine 8.0's httpapi has no HttpSendResponseEntityBody (an unimplemented stub "
+                    "that aborts the process) and ignores HTTP_SEND_RESPONSE_FLAG_MORE_DATA";
   constexpr std::uint64_t kLength = 3 * 1024 * 1024;
   StartWith([&](const HttpRequest&) { return PatternReply(kLength, 1024 * 1024 + 5); });
 
@@ -135,6 +141,9 @@ TEST_F(HttpServerTest, BodyFailingPartWayAbortsTheConnection) {
 }
 
 TEST_F(HttpServerTest, PathsOutsideTheBaseAreNotFoundWithoutTheHandler) {
+  if (testing::RunningUnderWine())
+    GTEST_SKIP() << "wine 8.0's http.sys leaves a request for an unregistered URL unanswered "
+                    "(real http.sys replies 404 itself)";
   std::atomic<int> calls{0};
   StartWith([&](const HttpRequest&) {
     ++calls;

@@ -39,6 +39,8 @@ RawHttpReply ParseReply(const std::string& raw) {
 
 }  // namespace
 
+bool RawReplyIsComplete(const std::string& raw) { return ParseReply(raw).complete; }
+
 RawHttpReply FetchFromLoopback(std::uint16_t port, const std::string& target,
                                const std::string& host, const std::string& range) {
   std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";

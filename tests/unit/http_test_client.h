@@ -19,7 +19,12 @@ struct RawHttpReply {
 RawHttpReply FetchFromLoopback(std::uint16_t port, const std::string& target,
                                const std::string& host, const std::string& range = "");
 
-// The raw bytes the server sent for `request_text`, until close or reset (per target).
+// True once `raw` holds a header block and Content-Length bytes after it: some servers (wine's
+// http.sys) keep the connection open despite "Connection: close".
+bool RawReplyIsComplete(const std::string& raw);
+
+// The raw bytes the server sent for `request_text`, until the reply is complete or the
+// connection is closed or reset (per target).
 std::string ExchangeWithLoopback(std::uint16_t port, const std::string& request_text);
 
 // The port the server tests ask for: any free one on Linux, 80 for http.sys.

@@ -27,6 +27,7 @@ std::string ExchangeWithLoopback(std::uint16_t port, const std::string& request_
     const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
     if (got <= 0) break;  // closed or reset
     received.append(buffer, static_cast<std::size_t>(got));
+    if (RawReplyIsComplete(received)) break;
   }
   close(fd);
   return received;

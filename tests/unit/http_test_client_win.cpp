@@ -1,6 +1,8 @@
-#include <windows.h>
+// winsock2 before windows.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include <windows.h>
 
 #include <stdexcept>
 
@@ -31,6 +33,7 @@ std::string ExchangeWithLoopback(std::uint16_t port, const std::string& request_
     const int got = recv(socket_handle, buffer, sizeof buffer, 0);
     if (got <= 0) break;  // closed or reset
     received.append(buffer, static_cast<std::size_t>(got));
+    if (RawReplyIsComplete(received)) break;
   }
   closesocket(socket_handle);
   return received;
