@@ -125,9 +125,9 @@ def wrk(url, seconds, connections=50, script=None):
     return rps, int(errors.group(1)) if errors else 0, socket_errors.group(1) if socket_errors else ""
 
 
-def ttfb_ms(url, start_byte):
+def ttfb_ms(url, start_byte, samples):
     times = []
-    for _ in range(10):
+    for _ in range(samples):
         out = subprocess.run(["curl", "-s", "-o", "/dev/null", "-w", "%{time_starttransfer}",
                               "-H", f"Range: bytes={start_byte}-{start_byte + RANGE_SIZE - 1}", url],
                              capture_output=True, text=True, check=True).stdout
@@ -135,7 +135,7 @@ def ttfb_ms(url, start_byte):
     return statistics.median(times)
 
 
-def peak_memory_mib(pid, url, host_port):
+def peak_memory_mib(pid, url, host_port, requests_per_client):
     """Peak resident memory of `pid` while 32 clients ask for 1 MiB ranges of the big entry."""
     stop_flag = threading.Event()
     peak = [0]
@@ -151,7 +151,7 @@ def peak_memory_mib(pid, url, host_port):
         rng = random.Random(seed)
         host, port = host_port
         path = url.split(f":{port}", 1)[1]
-        for _ in range(8):
+        for _ in range(requests_per_client):
             offset = rng.randrange(0, BIG_SIZE - RANGE_SIZE)
             connection = http.client.HTTPConnection(host, port, timeout=120)
             connection.request("GET", path, headers={"Range": f"bytes={offset}-{offset + RANGE_SIZE - 1}"})
@@ -181,8 +181,9 @@ def measure_velumbra(packer, app, nginx_rps, seconds, whole_entry):
         big = base + "media/big.mp4"
         rps, errors, socket_errors = wrk(small, seconds)
         subprocess.run(["curl", "-sf", "-o", "/dev/null", big], check=True)  # first pass
-        ttfb = ttfb_ms(big, int(BIG_SIZE * 0.9))
-        memory = peak_memory_mib(process.pid, big, host_port)
+        # The whole-entry mode decrypts 256 MiB per request: fewer samples keep it bearable.
+        ttfb = ttfb_ms(big, int(BIG_SIZE * 0.9), 3 if whole_entry else 10)
+        memory = peak_memory_mib(process.pid, big, host_port, 1 if whole_entry else 8)
         return {"rps": rps, "ratio": rps / nginx_rps, "errors": errors, "socket": socket_errors,
                 "ttfb": ttfb, "memory": memory}
     finally:

@@ -18,6 +18,31 @@ std::optional<ArchiveFileKey> ExamineArchiveFile(const std::string& path) {
                         static_cast<std::int64_t>(modified.time_since_epoch().count())};
 }
 
+namespace {
+
+// The form in which names that ZipNamesMatch calls equal are equal.
+std::string FoldAsciiCase(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+}  // namespace
+
+CachedArchive::CachedArchive(ZipDirectory directory) : directory_(std::move(directory)) {
+  const auto& entries = directory_.entries();
+  index_.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    index_.try_emplace(FoldAsciiCase(entries[i].name), i);
+}
+
+const ZipEntryInfo* CachedArchive::Find(std::string_view name) const {
+  const auto found = index_.find(FoldAsciiCase(name));
+  return found != index_.end() ? &directory_.entries()[found->second] : nullptr;
+}
+
 std::optional<ZipReadPoint> CachedArchive::CheckpointAtOrBefore(std::size_t entry_index,
                                                                 std::uint64_t plain_offset) const {
   const std::lock_guard lock(mutex_);

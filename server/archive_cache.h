@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "payload/zip_directory.h"
@@ -36,9 +37,11 @@ class CachedArchive {
   // Plain-byte spacing of the checkpoints kept along stored entries.
   static constexpr std::uint64_t kCheckpointSpacing = 1u << 20;
 
-  explicit CachedArchive(ZipDirectory directory) : directory_(std::move(directory)) {}
+  explicit CachedArchive(ZipDirectory directory);
 
   const ZipDirectory& directory() const { return directory_; }
+  // What ZipDirectory::Find answers, through an index instead of a scan of every name.
+  const ZipEntryInfo* Find(std::string_view name) const;
 
   // The checkpoint of entry `entry_index` nearest at or before `plain_offset`, if any.
   std::optional<ZipReadPoint> CheckpointAtOrBefore(std::size_t entry_index,
@@ -54,6 +57,8 @@ class CachedArchive {
 
  private:
   const ZipDirectory directory_;
+  // Names with A-Z lower-cased, to the first entry in directory order that has the name.
+  std::unordered_map<std::string, std::size_t> index_;
   mutable std::mutex mutex_;
   std::unordered_map<std::size_t, std::map<std::uint64_t, ZipReadPoint>> checkpoints_;
   std::unordered_map<std::size_t, std::shared_ptr<const Bytes>> small_entries_;

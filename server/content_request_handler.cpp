@@ -153,7 +153,7 @@ HttpReply ContentRequestHandler::ServeStreamed(const std::string& archive_path,
   const std::optional<ArchiveFileKey> before = ExamineArchiveFile(archive_path);
   if (before) {
     if (const std::shared_ptr<CachedArchive> known = cache_.Find(*before)) {
-      const ZipEntryInfo* entry = FindEntry(known->directory(), entry_name);
+      const ZipEntryInfo* entry = entry_name.empty() ? nullptr : known->Find(entry_name);
       if (!entry) return NotFoundReply();
       const auto index = static_cast<std::size_t>(entry - known->directory().entries().data());
       if (auto bytes = known->SmallEntry(index)) {
@@ -168,7 +168,7 @@ HttpReply ContentRequestHandler::ServeStreamed(const std::string& archive_path,
       cache_.Get(before == after ? before : std::nullopt, *file);
 
   const ZipDirectory& directory = archive->directory();
-  const ZipEntryInfo* entry = FindEntry(directory, entry_name);
+  const ZipEntryInfo* entry = entry_name.empty() ? nullptr : archive->Find(entry_name);
   if (!entry) return NotFoundReply();
   const auto index = static_cast<std::size_t>(entry - directory.entries().data());
   if (entry->uncompressed_size <= CachedArchive::kSmallEntryLimit) {
