@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -111,8 +112,11 @@ MHD_Response* ResponseFromReply(HttpReply& reply) {
   MHD_Response* response = nullptr;
   if (reply.body && reply.content_length > 0) {
     auto* source = new BodySource{std::move(reply.body), reply.content_length};
-    response = MHD_create_response_from_callback(reply.content_length, kBodyPieceSize,
-                                                 ReadBodyPiece, source, FreeBodySource);
+    // MHD allocates one piece buffer per response: small replies get a small one.
+    const auto piece = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(reply.content_length, 4096, kBodyPieceSize));
+    response = MHD_create_response_from_callback(reply.content_length, piece, ReadBodyPiece,
+                                                 source, FreeBodySource);
     if (!response) delete source;
   } else {
     response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
