@@ -275,6 +275,44 @@ class WindowsPackageTest(PackagedAppTest):
                     self.assertTrue(archive.exists(), data_folder)
                     self.assertEqual(archive.read_bytes(), payload_of(packaged))
 
+    def test_http_sys_server_answers_curl_under_wine(self):
+        """velumbra-pack.exe serve runs the shell's http.sys server and request handling.
+        Wine's http.sys sends small replies only (no entity-body calls), so the example's
+        entries, all small, are what is fetched."""
+        packer_exe = Path(ARGS.windows_build) / "tools" / "velumbra-pack.exe"
+        packaged = self.pack(Path(ARGS.windows_build) / "app" / "velumbra.exe", name="serve/app.exe")
+        self.wine_data_folder(packaged)
+        port = 18000 + os.getpid() % 10000
+        windows_path = "Z:" + str(packaged).replace("/", "\\")
+        server = subprocess.Popen([ARGS.wine, str(packer_exe), "serve", windows_path, "--port", str(port)],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True,
+                                  text=True)
+        try:
+            start_url = server.stdout.readline().strip()
+            self.assertRegex(start_url, rf"^http://localhost:{port}/Velumbra/\d{{18,19}}/index\.html$")
+            base = start_url[: -len("index.html")]
+            clip = (EXAMPLE_CONTENT / "media/clip.mp4").read_bytes()
+            cases = [("index.html", None, 200, (EXAMPLE_CONTENT / "index.html").read_bytes(), None),
+                     ("media/clip.mp4", "bytes=100-199", 206, clip[100:200], f"bytes 100-199/{len(clip)}"),
+                     ("media/clip.mp4", f"bytes={len(clip)}-", 416, b"", f"bytes */{len(clip)}"),
+                     ("missing.css", None, 404, None, None)]
+            for entry, value, status_expected, body_expected, content_range in cases:
+                with self.subTest(entry=entry, range=value):
+                    out = self.work / "wine-body.bin"
+                    command = ["curl", "-sS", "-m", "30", "-D", "-", "-o", str(out), base + entry]
+                    if value:
+                        command += ["-H", "Range: " + value]
+                    head = run_process(command).stdout
+                    self.assertEqual(int(re.match(r"HTTP/\S+ (\d+)", head).group(1)), status_expected)
+                    if body_expected is not None:
+                        self.assertEqual(out.read_bytes(), body_expected)
+                    fields = dict((n.strip().lower(), v.strip()) for n, _, v in
+                                  (line.partition(":") for line in head.splitlines()[1:] if ":" in line))
+                    self.assertEqual(fields.get("content-range"), content_range)
+        finally:
+            os.killpg(server.pid, signal.SIGKILL)
+            server.wait()
+
 
 def main():
     global ARGS
