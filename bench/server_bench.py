@@ -114,8 +114,8 @@ def wait_for(url, timeout=20):
     raise SystemExit(f"{url} did not answer")
 
 
-def wrk(url, seconds, connections=50, script=None):
-    command = ["wrk", "-t2", f"-c{connections}", f"-d{seconds}s", "--latency"]
+def wrk(url, seconds, connections=50, script=None, timeout=2):
+    command = ["wrk", "-t2", f"-c{connections}", f"-d{seconds}s", f"--timeout={timeout}s", "--latency"]
     if script:
         command += ["-s", str(script)]
     out = subprocess.run(command + [url], capture_output=True, text=True, check=True).stdout
@@ -193,19 +193,23 @@ def measure_velumbra(packer, app, nginx_rps, seconds, whole_entry):
 def load_test(packer, app, seconds):
     process, base = start_velumbra(packer, app, False)
     script = Path(tempfile.mkdtemp()) / "mixed.lua"
+    base_path = "/" + base.split("/", 3)[3].rstrip("/")
     script.write_text("""
+local base = "BASE"
 local n = 0
 request = function()
   n = n + 1
   if n % 10 == 0 then
     local offset = math.random(0, 255) * 1048576
-    return wrk.format("GET", "/%s/media/big.mp4", {["Range"] = "bytes=" .. offset .. "-" .. (offset + 65535)})
+    return wrk.format("GET", base .. "/media/big.mp4",
+                      {["Range"] = "bytes=" .. offset .. "-" .. (offset + 65535)})
   end
-  return wrk.format("GET", string.format("/%%s/f%%04d.txt", n %% 1000))
+  return wrk.format("GET", string.format("%s/f%04d.txt", base, n % 1000))
 end
-""".replace("%s", base.split("/", 3)[3].rstrip("/")))
+""".replace("BASE", base_path))
     try:
-        rps, errors, socket_errors = wrk(base, seconds, connections=100, script=script)
+        # The first seeks far into the big entry decrypt up to there (no checkpoints yet).
+        rps, errors, socket_errors = wrk(base, seconds, connections=100, script=script, timeout=10)
         status = Path(f"/proc/{process.pid}/status").read_text()
         peak = int(re.search(r"VmHWM:\s+(\d+)", status).group(1)) / 1024
         stop(process)
@@ -214,11 +218,28 @@ end
         stop(process)
 
 
+def compare(packer, app, content, work, seconds):
+    nginx, nginx_base = start_nginx(content, work)
+    try:
+        nginx_rps, _, _ = wrk(nginx_base + "f0500.txt", seconds)
+    finally:
+        stop(nginx)
+    print(f"nginx small file          {nginx_rps:10.0f} req/s")
+    for label, whole in [("streaming + cache", False), ("whole-entry mode", True)]:
+        r = measure_velumbra(packer, app, nginx_rps, seconds, whole)
+        print(f"[{label}]")
+        print(f"  small file              {r['rps']:10.0f} req/s   {r['ratio']:.2f} of nginx (goal >= 1.0)"
+              f"   non-2xx: {r['errors']} {r['socket']}")
+        print(f"  1 MiB range at 90%      {r['ttfb']:10.1f} ms to first byte (goal < 20)")
+        print(f"  peak memory, 32 ranges  {r['memory']:10.1f} MiB (goal < 64)")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=str(ROOT / "build" / "linux"))
     parser.add_argument("--seconds", type=int, default=10)
     parser.add_argument("--load", type=int, default=0)
+    parser.add_argument("--load-only", action="store_true", help="skip the comparisons")
     args = parser.parse_args()
     for tool in ["wrk", "nginx", "curl"]:
         if not shutil.which(tool):
@@ -236,19 +257,8 @@ def main():
         subprocess.run([str(packer), "pack", "--shell", str(build / "app" / "velumbra"), "--content",
                         str(content), "--options", str(options), "--output", str(app)], check=True,
                        stdout=subprocess.DEVNULL)
-        nginx, nginx_base = start_nginx(content, work)
-        try:
-            nginx_rps, _, _ = wrk(nginx_base + "f0500.txt", args.seconds)
-        finally:
-            stop(nginx)
-        print(f"nginx small file          {nginx_rps:10.0f} req/s")
-        for label, whole in [("streaming + cache", False), ("whole-entry mode", True)]:
-            r = measure_velumbra(packer, app, nginx_rps, args.seconds, whole)
-            print(f"[{label}]")
-            print(f"  small file              {r['rps']:10.0f} req/s   {r['ratio']:.2f} of nginx (goal >= 1.0)"
-                  f"   non-2xx: {r['errors']} {r['socket']}")
-            print(f"  1 MiB range at 90%      {r['ttfb']:10.1f} ms to first byte (goal < 20)")
-            print(f"  peak memory, 32 ranges  {r['memory']:10.1f} MiB (goal < 64)")
+        if not args.load_only:
+            compare(packer, app, content, work, args.seconds)
         if args.load:
             rps, errors, socket_errors, peak, code = load_test(packer, app, args.load)
             print(f"[load: 100 connections, {args.load} s, small and large mixed]")
