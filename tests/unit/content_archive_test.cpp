@@ -7,6 +7,7 @@
 #include "payload/path_hash.h"
 #include "payload/payload_footer.h"
 #include "platform/file_stream.h"
+#include "tests/unit/test_files.h"
 #include "tests/unit/test_folder.h"
 
 namespace velumbra {
@@ -36,17 +37,7 @@ class ReplaceContentArchiveTest : public ::testing::Test {
     file.insert(file.end(), payload.begin(), payload.end());
     const FooterBytes footer = EncodePayloadFooter(MakePayloadFooter(100, payload.size()));
     file.insert(file.end(), footer.begin(), footer.end());
-    Write(exe_, file);
-  }
-  static void Write(const std::string& path, const Bytes& bytes) {
-    platform::FileStream out(path, platform::FileAccess::kWrite,
-                             platform::FileCreation::kCreateAlways, platform::kShareRead);
-    out.Write(bytes.data(), bytes.size());
-  }
-  static Bytes Read(const std::string& path) {
-    platform::FileStream in(path, platform::FileAccess::kRead,
-                            platform::FileCreation::kOpenExisting, platform::kShareRead);
-    return platform::ReadAll(in);
+    testing::WriteFile(exe_, file);
   }
   std::size_t FilesInFolder() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_.path()), {}));
@@ -62,13 +53,13 @@ TEST_F(ReplaceContentArchiveTest, WritesTheArchiveAndLeavesNoTemporaryFile) {
   std::string message;
   ASSERT_TRUE(ReplaceContentArchive(exe_, archive_, message)) << message;
   EXPECT_EQ(message, "A2_9: 附加数据解包成功");
-  EXPECT_EQ(Read(archive_), (Bytes{1, 2, 3, 4}));
+  EXPECT_EQ(testing::ReadFile(archive_), (Bytes{1, 2, 3, 4}));
   EXPECT_EQ(FilesInFolder(), 2u);
 }
 
 TEST_F(ReplaceContentArchiveTest, KeepsAnIdenticalArchiveAndReplacesADifferentOne) {
   WritePackage({5, 6, 7});
-  Write(archive_, {5, 6, 7});
+  testing::WriteFile(archive_, {5, 6, 7});
   fs::last_write_time(platform::PathFromUtf8(archive_),
                       fs::file_time_type::clock::now() - std::chrono::hours(24));
   const auto old_time = fs::last_write_time(platform::PathFromUtf8(archive_));  // as stored
@@ -78,17 +69,17 @@ TEST_F(ReplaceContentArchiveTest, KeepsAnIdenticalArchiveAndReplacesADifferentOn
 
   WritePackage({8, 9});
   ASSERT_TRUE(ReplaceContentArchive(exe_, archive_, message));
-  EXPECT_EQ(Read(archive_), (Bytes{8, 9}));
+  EXPECT_EQ(testing::ReadFile(archive_), (Bytes{8, 9}));
   EXPECT_EQ(FilesInFolder(), 2u);
 }
 
 TEST_F(ReplaceContentArchiveTest, FailedCheckKeepsTheEarlierArchive) {
-  Write(exe_, Bytes(500, 0x11));  // no footer
-  Write(archive_, {1});
+  testing::WriteFile(exe_, Bytes(500, 0x11));  // no footer
+  testing::WriteFile(archive_, {1});
   std::string message;
   EXPECT_FALSE(ReplaceContentArchive(exe_, archive_, message));
   EXPECT_EQ(message, "A2_3: Footer 校验失败(可能未包含附加数据)！");
-  EXPECT_EQ(Read(archive_), (Bytes{1}));
+  EXPECT_EQ(testing::ReadFile(archive_), (Bytes{1}));
   EXPECT_EQ(FilesInFolder(), 2u);
 }
 

@@ -12,11 +12,15 @@
 
 #include "payload/zip_error.h"
 #include "platform/file_stream.h"
+#include "tests/unit/test_files.h"
 #include "tests/unit/test_folder.h"
 #include "tests/unit/zip_test_support.h"
 
 namespace velumbra {
 namespace {
+
+using velumbra::testing::Slice;
+using velumbra::testing::WriteFile;
 
 using packer::ZipCompression;
 using testing::BuildZip;
@@ -52,17 +56,6 @@ Served Collect(HttpReply reply) {
 HttpRequest Request(std::string path, std::string range = "", std::string host = "localhost:80",
                     std::string peer = "127.0.0.1") {
   return {"GET", std::move(path), std::move(range), std::move(host), std::move(peer)};
-}
-
-Bytes Slice(const Bytes& bytes, std::size_t first, std::size_t length) {
-  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(first),
-               bytes.begin() + static_cast<std::ptrdiff_t>(first + length));
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  platform::FileStream file(path, platform::FileAccess::kWrite,
-                            platform::FileCreation::kCreateAlways, platform::kShareNone);
-  file.Write(bytes.data(), bytes.size());
 }
 
 std::string ModeName(const ::testing::TestParamInfo<ContentServingMode>& info) {

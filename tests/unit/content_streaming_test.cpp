@@ -14,11 +14,15 @@
 #include "server/archive_cache.h"
 #include "server/content_request_handler.h"
 #include "server/entry_reply_body.h"
+#include "tests/unit/test_files.h"
 #include "tests/unit/test_folder.h"
 #include "tests/unit/zip_test_support.h"
 
 namespace velumbra {
 namespace {
+
+using velumbra::testing::Slice;
+using velumbra::testing::WriteFile;
 
 using packer::ZipCompression;
 using testing::BuildZip;
@@ -60,17 +64,6 @@ Served Collect(HttpReply reply) {
 
 HttpRequest Request(const std::string& path, const std::string& range = "") {
   return {"GET", path, range, "localhost:80", "127.0.0.1"};
-}
-
-Bytes Slice(const Bytes& bytes, std::uint64_t first, std::uint64_t length) {
-  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(first),
-               bytes.begin() + static_cast<std::ptrdiff_t>(first + length));
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  platform::FileStream file(path, platform::FileAccess::kWrite,
-                            platform::FileCreation::kCreateAlways, platform::kShareNone);
-  file.Write(bytes.data(), bytes.size());
 }
 
 // Each over one chunk and one checkpoint spacing, so ranges cross their boundaries.

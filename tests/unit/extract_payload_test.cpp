@@ -8,10 +8,14 @@
 
 #include "payload/payload_footer.h"
 #include "platform/file_stream.h"
+#include "tests/unit/test_files.h"
 #include "tests/unit/test_folder.h"
 
 namespace velumbra {
 namespace {
+
+using velumbra::testing::ReadFile;
+using velumbra::testing::WriteFile;
 
 using velumbra::testing::TestFolder;
 
@@ -20,18 +24,6 @@ Bytes RandomBytes(std::size_t size, unsigned seed) {
   Bytes bytes(size);
   for (auto& byte : bytes) byte = static_cast<std::uint8_t>(generator());
   return bytes;
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  platform::FileStream file(path, platform::FileAccess::kWrite,
-                            platform::FileCreation::kCreateAlways, platform::kShareRead);
-  file.Write(bytes.data(), bytes.size());
-}
-
-Bytes ReadFile(const std::string& path) {
-  platform::FileStream file(path, platform::FileAccess::kRead,
-                            platform::FileCreation::kOpenExisting, platform::kShareRead);
-  return platform::ReadAll(file);
 }
 
 // image + payload + footer; `tamper` may change the footer after it is made.
