@@ -114,24 +114,24 @@ class Formatter {
     if (!precision_allowed && conversion.precision >= 0) Invalid();
   }
 
-  static std::string Spec(const Conversion& conversion, std::string_view length, char type) {
-    std::string spec = "%" + conversion.flags;
-    if (conversion.width >= 0) spec += std::to_string(conversion.width);
+  static std::string Directive(const Conversion& conversion, std::string_view length, char type) {
+    std::string directive = "%" + conversion.flags;
+    if (conversion.width >= 0) directive += std::to_string(conversion.width);
     if (conversion.precision >= 0) {
-      spec += '.';
-      spec += std::to_string(conversion.precision);
+      directive += '.';
+      directive += std::to_string(conversion.precision);
     }
-    spec += length;
-    spec += type;
-    return spec;
+    directive += length;
+    directive += type;
+    return directive;
   }
 
   template <typename T>
-  void Print(const std::string& spec, T value) {
-    const int length = std::snprintf(nullptr, 0, spec.c_str(), value);
+  void Print(const std::string& directive, T value) {
+    const int length = std::snprintf(nullptr, 0, directive.c_str(), value);
     if (length < 0) Invalid();
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), spec.c_str(), value);
+    std::snprintf(text.data(), text.size(), directive.c_str(), value);
     text.resize(static_cast<std::size_t>(length));
     out_ += text;
   }
@@ -176,10 +176,12 @@ class Formatter {
     CheckShape(conversion, flags, true);
     const FormatArg& arg = TakeArg();
     if (arg.kind() == FormatArg::Kind::kSigned && signed_type) {
-      Print(Spec(conversion, "ll", conversion.type), static_cast<long long>(arg.signed_value()));
+      Print(Directive(conversion, "ll", conversion.type),
+            static_cast<long long>(arg.signed_value()));
     } else if (arg.kind() == FormatArg::Kind::kSigned || arg.kind() == FormatArg::Kind::kUnsigned) {
       const char type = signed_type ? 'u' : conversion.type;
-      Print(Spec(conversion, "ll", type), static_cast<unsigned long long>(arg.unsigned_value()));
+      Print(Directive(conversion, "ll", type),
+            static_cast<unsigned long long>(arg.unsigned_value()));
     } else {
       Invalid();
     }
@@ -189,7 +191,7 @@ class Formatter {
     CheckShape(conversion, "-+ 0#", true);
     const FormatArg& arg = TakeArg();
     if (arg.kind() != FormatArg::Kind::kFloat) Invalid();
-    Print(Spec(conversion, "", conversion.type), arg.float_value());
+    Print(Directive(conversion, "", conversion.type), arg.float_value());
   }
 
   void RenderChar(const Conversion& conversion) {
@@ -225,7 +227,7 @@ class Formatter {
     CheckShape(conversion, "-", false);
     const FormatArg& arg = TakeArg();
     if (arg.kind() != FormatArg::Kind::kPointer) Invalid();
-    Print(Spec(conversion, "", 'p'), arg.pointer());
+    Print(Directive(conversion, "", 'p'), arg.pointer());
   }
 
   std::string_view format_;

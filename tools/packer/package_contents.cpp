@@ -1,4 +1,4 @@
-#include "tools/packer/inspect_command.h"
+#include "tools/packer/package_contents.h"
 
 #include <filesystem>
 
