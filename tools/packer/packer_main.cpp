@@ -74,11 +74,11 @@ Bytes ReadWholeFile(const std::string& path) {
 int RunAddResource(const CommandLine& line) {
   if (line.positional.size() != 1) throw PackError(kUsage);
   std::vector<ResourceEntry> entries;
-  for (const std::string& spec : line.All("rcdata")) {
-    const auto equals = spec.find('=');
+  for (const std::string& argument : line.All("rcdata")) {
+    const auto equals = argument.find('=');
     if (equals == std::string::npos || equals == 0) throw PackError("--rcdata takes NAME=FILE");
     entries.push_back(
-        {kResourceTypeRcData, spec.substr(0, equals), ReadWholeFile(spec.substr(equals + 1))});
+        {kResourceTypeRcData, argument.substr(0, equals), ReadWholeFile(argument.substr(equals + 1))});
   }
   if (const auto version = line.Optional("version")) {
     entries.push_back(
