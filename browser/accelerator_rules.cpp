@@ -1,0 +1,31 @@
+#include "browser/accelerator_rules.h"
+
+namespace velumbra {
+namespace {
+
+bool IsDownEvent(KeyEventKind kind) {
+  return kind == KeyEventKind::KeyDown || kind == KeyEventKind::SystemKeyDown;
+}
+
+// Keys that would open the engine's developer tools, swallowed when debugging is disabled.
+bool OpensDeveloperTools(const KeyPress& key) {
+  if (key.virtual_key == kVirtualKeyF12) return true;
+  return key.virtual_key == kVirtualKeyI && IsDownEvent(key.kind) && key.ctrl_held &&
+         key.shift_held;
+}
+
+}  // namespace
+
+AcceleratorDecision DecideAcceleratorKey(const KeyPress& key, const OptionSet& options) {
+  // F4 works on every event kind, so it also fires while an input field has the focus.
+  if (key.virtual_key == kVirtualKeyF4) return {AcceleratorAction::ClearBrowserCache, true};
+  if (!options.EX_Disabledebug) return {};
+  if (OpensDeveloperTools(key)) return {AcceleratorAction::None, true};
+  // Esc leaves a locked-down full-screen window; the engine still gets the key.
+  if (key.virtual_key == kVirtualKeyEscape && options.EX_Launch_Fullscreen) {
+    return {AcceleratorAction::CloseMainWindow, false};
+  }
+  return {};
+}
+
+}  // namespace velumbra

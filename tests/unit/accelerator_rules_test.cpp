@@ -1,0 +1,122 @@
+#include "browser/accelerator_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace velumbra {
+namespace {
+
+constexpr KeyEventKind kAllKinds[] = {KeyEventKind::KeyDown, KeyEventKind::KeyUp,
+                                      KeyEventKind::SystemKeyDown, KeyEventKind::SystemKeyUp};
+
+constexpr AcceleratorDecision kPass{AcceleratorAction::None, false};
+constexpr AcceleratorDecision kSwallow{AcceleratorAction::None, true};
+constexpr AcceleratorDecision kClearCache{AcceleratorAction::ClearBrowserCache, true};
+constexpr AcceleratorDecision kCloseWindow{AcceleratorAction::CloseMainWindow, false};
+
+OptionSet Options(bool disable_debug, bool fullscreen) {
+  OptionSet options;
+  options.EX_Disabledebug = disable_debug;
+  options.EX_Launch_Fullscreen = fullscreen;
+  return options;
+}
+
+TEST(AcceleratorRulesTest, F4ClearsTheCacheOnEveryEventKindAndOptionSet) {
+  for (KeyEventKind kind : kAllKinds) {
+    for (bool disable_debug : {false, true}) {
+      for (bool fullscreen : {false, true}) {
+        for (bool modifiers : {false, true}) {
+          const KeyPress key{kVirtualKeyF4, kind, modifiers, modifiers};
+          EXPECT_EQ(DecideAcceleratorKey(key, Options(disable_debug, fullscreen)), kClearCache)
+              << static_cast<int>(kind) << disable_debug << fullscreen << modifiers;
+        }
+      }
+    }
+  }
+}
+
+struct KeyCase {
+  const char* description;
+  KeyPress key;
+  bool disable_debug;
+  bool fullscreen;
+  AcceleratorDecision expected;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.description; }
+
+class AcceleratorKeyTest : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(AcceleratorKeyTest, Decides) {
+  const KeyCase& c = GetParam();
+  EXPECT_EQ(DecideAcceleratorKey(c.key, Options(c.disable_debug, c.fullscreen)), c.expected)
+      << c.description;
+}
+
+using K = KeyEventKind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AcceleratorKeyTest,
+    testing::Values(
+        KeyCase{"F12 reaches the engine with debugging allowed",
+                {kVirtualKeyF12, K::KeyDown},
+                false,
+                false,
+                kPass},
+        KeyCase{"F12 swallowed with debugging disabled",
+                {kVirtualKeyF12, K::KeyDown},
+                true,
+                false,
+                kSwallow},
+        KeyCase{"F12 key-up swallowed too", {kVirtualKeyF12, K::KeyUp}, true, false, kSwallow},
+        KeyCase{"Ctrl+Shift+I reaches the engine with debugging allowed",
+                {kVirtualKeyI, K::KeyDown, true, true},
+                false,
+                false,
+                kPass},
+        KeyCase{"Ctrl+Shift+I swallowed",
+                {kVirtualKeyI, K::KeyDown, true, true},
+                true,
+                false,
+                kSwallow},
+        KeyCase{"Ctrl+Shift+I system-key-down swallowed",
+                {kVirtualKeyI, K::SystemKeyDown, true, true},
+                true,
+                false,
+                kSwallow},
+        KeyCase{
+            "Ctrl+Shift+I key-up passes", {kVirtualKeyI, K::KeyUp, true, true}, true, false, kPass},
+        KeyCase{"Ctrl+Shift+I system-key-up passes",
+                {kVirtualKeyI, K::SystemKeyUp, true, true},
+                true,
+                false,
+                kPass},
+        KeyCase{"Ctrl+I passes", {kVirtualKeyI, K::KeyDown, true, false}, true, false, kPass},
+        KeyCase{"Shift+I passes", {kVirtualKeyI, K::KeyDown, false, true}, true, false, kPass},
+        KeyCase{"plain I passes", {kVirtualKeyI, K::KeyDown}, true, true, kPass},
+        KeyCase{"Esc closes a full-screen window when debugging is disabled",
+                {kVirtualKeyEscape, K::KeyDown},
+                true,
+                true,
+                kCloseWindow},
+        KeyCase{"Esc closes on key-up as well",
+                {kVirtualKeyEscape, K::KeyUp},
+                true,
+                true,
+                kCloseWindow},
+        KeyCase{"Esc does nothing special with debugging allowed",
+                {kVirtualKeyEscape, K::KeyDown},
+                false,
+                true,
+                kPass},
+        KeyCase{"Esc does nothing special outside full screen",
+                {kVirtualKeyEscape, K::KeyDown},
+                true,
+                false,
+                kPass},
+        KeyCase{"other keys pass", {0x74 /* F5 */, K::KeyDown, true, true}, true, true, kPass},
+        KeyCase{"F3 passes", {0x72, K::KeyDown}, true, true, kPass}));
+
+}  // namespace
+}  // namespace velumbra
