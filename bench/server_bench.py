@@ -36,6 +36,7 @@ ROOT = Path(__file__).resolve().parents[1]
 SMALL_FILES = 1000
 BIG_SIZE = 256 * 1024 * 1024
 RANGE_SIZE = 1024 * 1024
+ROUNDS = 3
 
 
 def make_content(folder: Path):
@@ -172,20 +173,27 @@ def peak_memory_mib(pid, url, host_port, requests_per_client):
     return peak[0] / 1024
 
 
-def measure_velumbra(packer, app, nginx_rps, seconds, whole_entry):
+def measure_velumbra(packer, app, seconds, whole_entry, nginx_url):
+    """Small-file rate of this server and of nginx, alternating rounds so both see the same
+    machine; then seeking and memory of this server."""
     process, base = start_velumbra(packer, app, whole_entry)
     try:
         host_port = re.match(r"http://([^:/]+):(\d+)/", base).groups()
         host_port = (host_port[0], int(host_port[1]))
         small = base + "f0500.txt"
         big = base + "media/big.mp4"
-        rps, errors, socket_errors = wrk(small, seconds)
+        ours, theirs, errors, socket_errors = [], [], 0, ""
+        for _ in range(ROUNDS):
+            rps, round_errors, socket_errors = wrk(small, seconds)
+            ours.append(rps)
+            errors += round_errors
+            theirs.append(wrk(nginx_url, seconds)[0])
         subprocess.run(["curl", "-sf", "-o", "/dev/null", big], check=True)  # first pass
         # The whole-entry mode decrypts 256 MiB per request: fewer samples keep it bearable.
         ttfb = ttfb_ms(big, int(BIG_SIZE * 0.9), 3 if whole_entry else 10)
         memory = peak_memory_mib(process.pid, big, host_port, 1 if whole_entry else 8)
-        return {"rps": rps, "ratio": rps / nginx_rps, "errors": errors, "socket": socket_errors,
-                "ttfb": ttfb, "memory": memory}
+        return {"rps": statistics.median(ours), "nginx": statistics.median(theirs),
+                "errors": errors, "socket": socket_errors, "ttfb": ttfb, "memory": memory}
     finally:
         stop(process)
 
@@ -221,23 +229,21 @@ end
 def compare(packer, app, content, work, seconds):
     nginx, nginx_base = start_nginx(content, work)
     try:
-        nginx_rps, _, _ = wrk(nginx_base + "f0500.txt", seconds)
+        for label, whole in [("streaming + cache", False), ("whole-entry mode", True)]:
+            r = measure_velumbra(packer, app, seconds, whole, nginx_base + "f0500.txt")
+            print(f"[{label}]  (small files: median of {ROUNDS} alternating wrk rounds)")
+            print(f"  small file              {r['rps']:10.0f} req/s   {r['rps'] / r['nginx']:.2f} of nginx's "
+                  f"{r['nginx']:.0f} (goal >= 1.0)   non-2xx: {r['errors']} {r['socket']}")
+            print(f"  1 MiB range at 90%      {r['ttfb']:10.1f} ms to first byte (goal < 20)")
+            print(f"  peak memory, 32 ranges  {r['memory']:10.1f} MiB (goal < 64)")
     finally:
         stop(nginx)
-    print(f"nginx small file          {nginx_rps:10.0f} req/s")
-    for label, whole in [("streaming + cache", False), ("whole-entry mode", True)]:
-        r = measure_velumbra(packer, app, nginx_rps, seconds, whole)
-        print(f"[{label}]")
-        print(f"  small file              {r['rps']:10.0f} req/s   {r['ratio']:.2f} of nginx (goal >= 1.0)"
-              f"   non-2xx: {r['errors']} {r['socket']}")
-        print(f"  1 MiB range at 90%      {r['ttfb']:10.1f} ms to first byte (goal < 20)")
-        print(f"  peak memory, 32 ranges  {r['memory']:10.1f} MiB (goal < 64)")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=str(ROOT / "build" / "linux"))
-    parser.add_argument("--seconds", type=int, default=10)
+    parser.add_argument("--seconds", type=int, default=5)
     parser.add_argument("--load", type=int, default=0)
     parser.add_argument("--load-only", action="store_true", help="skip the comparisons")
     args = parser.parse_args()
