@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "payload/ascii_text.h"
 #include "payload/payload_footer.h"
 #include "platform/file_stream.h"
 
@@ -11,15 +12,6 @@ namespace {
 
 constexpr char kTrailerMagic[8] = {'V', 'L', 'M', 'B', 'R', 'S', 'R', 'C'};
 constexpr std::int64_t kTrailerSize = 24;
-
-bool SameNameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 void PutU32(Bytes& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -66,14 +58,14 @@ class BlockReader {
 
 const ResourceEntry* ResourceBlock::Find(std::uint32_t type, std::string_view name) const {
   for (const auto& entry : entries) {
-    if (entry.type == type && SameNameIgnoringAsciiCase(entry.name, name)) return &entry;
+    if (entry.type == type && EqualsIgnoringAsciiCase(entry.name, name)) return &entry;
   }
   return nullptr;
 }
 
 void ResourceBlock::Put(ResourceEntry entry) {
   for (auto& existing : entries) {
-    if (existing.type == entry.type && SameNameIgnoringAsciiCase(existing.name, entry.name)) {
+    if (existing.type == entry.type && EqualsIgnoringAsciiCase(existing.name, entry.name)) {
       existing = std::move(entry);
       return;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "payload/ascii_text.h"
 #include "payload/zip_error.h"
 #include "payload/zip_format.h"
 #include "platform/ansi_codepage.h"
@@ -203,15 +204,7 @@ std::vector<ZipEntryInfo> ParseEntries(const Bytes& directory, std::uint64_t dec
 
 bool ZipEntryInfo::IsEncrypted() const { return (flags & kFlagEncrypted) != 0; }
 
-bool ZipNamesMatch(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto fold = [](char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-  };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
+bool ZipNamesMatch(std::string_view a, std::string_view b) { return EqualsIgnoringAsciiCase(a, b); }
 
 ZipDirectory ZipDirectory::Read(platform::Stream& archive) {
   const DirectoryExtent extent = ReadDirectoryExtent(archive);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "payload/ascii_text.h"
 #include "platform/utf8_path.h"
 
 namespace velumbra {
@@ -18,28 +19,15 @@ std::optional<ArchiveFileKey> ExamineArchiveFile(const std::string& path) {
                         static_cast<std::int64_t>(modified.time_since_epoch().count())};
 }
 
-namespace {
-
-// The form in which names that ZipNamesMatch calls equal are equal.
-std::string FoldAsciiCase(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
-}
-
-}  // namespace
-
 CachedArchive::CachedArchive(ZipDirectory directory) : directory_(std::move(directory)) {
   const auto& entries = directory_.entries();
   index_.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i)
-    index_.try_emplace(FoldAsciiCase(entries[i].name), i);
+    index_.try_emplace(ToLowerAscii(entries[i].name), i);
 }
 
 const ZipEntryInfo* CachedArchive::Find(std::string_view name) const {
-  const auto found = index_.find(FoldAsciiCase(name));
+  const auto found = index_.find(ToLowerAscii(name));
   return found != index_.end() ? &directory_.entries()[found->second] : nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "server/byte_range.h"
 
+#include "payload/ascii_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -12,18 +14,6 @@ namespace {
 constexpr std::string_view kUnit = "bytes=";
 
 using Kind = ByteRangeDecision::Kind;
-
-std::string RemoveAllUnits(std::string_view value) {
-  std::string rest;
-  std::size_t from = 0;
-  for (std::size_t at = value.find(kUnit); at != std::string_view::npos;
-       at = value.find(kUnit, from)) {
-    rest.append(value.substr(from, at - from));
-    from = at + kUnit.size();
-  }
-  rest.append(value.substr(from));
-  return rest;
-}
 
 // Every piece between "-" separators, empty ones included; none for an empty text.
 std::vector<std::string_view> SplitAtDashes(std::string_view text) {
@@ -68,7 +58,7 @@ ByteRangeDecision Partial(std::uint64_t first, std::uint64_t last) {
 
 ByteRangeDecision ParseByteRange(std::string_view header, std::uint64_t size) {
   if (!header.starts_with(kUnit)) return {Kind::kWhole};
-  const std::string rest = RemoveAllUnits(header);
+  const std::string rest = RemoveAll(header, kUnit);
   const std::vector<std::string_view> pieces = SplitAtDashes(rest);
   if (pieces.empty() || size == 0) return Unsatisfiable();
 

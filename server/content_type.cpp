@@ -1,5 +1,7 @@
 #include "server/content_type.h"
 
+#include "payload/ascii_text.h"
+
 #include <utility>
 
 namespace velumbra {
@@ -51,14 +53,6 @@ constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
     {".tar", "application/x-tar"},
 };
 
-// Only A to Z: other letters (also non-ASCII ones) are compared as they are.
-std::string LowerAsciiLetters(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
 std::string_view ExtensionOf(std::string_view path) {
   const std::size_t dot = path.rfind('.');
   if (dot == std::string_view::npos) return {};
@@ -70,7 +64,7 @@ std::string_view ExtensionOf(std::string_view path) {
 }  // namespace
 
 std::string GetContentType(std::string_view path) {
-  const std::string extension = LowerAsciiLetters(ExtensionOf(path));
+  const std::string extension = ToLowerAscii(ExtensionOf(path));
   if (extension.empty()) return std::string(kDefaultType);
   for (const auto& [known, type] : kTypes)
     if (known == extension) return std::string(type);

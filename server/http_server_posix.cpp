@@ -115,8 +115,8 @@ MHD_Response* ResponseFromReply(HttpReply& reply) {
     // MHD allocates one piece buffer per response: small replies get a small one.
     const auto piece = static_cast<std::size_t>(
         std::clamp<std::uint64_t>(reply.content_length, 4096, kBodyPieceSize));
-    response = MHD_create_response_from_callback(reply.content_length, piece, ReadBodyPiece,
-                                                 source, FreeBodySource);
+    response = MHD_create_response_from_callback(reply.content_length, piece, ReadBodyPiece, source,
+                                                 FreeBodySource);
     if (!response) delete source;
   } else {
     response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);

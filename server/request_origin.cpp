@@ -1,5 +1,7 @@
 #include "server/request_origin.h"
 
+#include "payload/ascii_text.h"
+
 #include <algorithm>
 #include <string>
 
@@ -9,13 +11,6 @@ namespace {
 bool IsDigits(std::string_view text, std::size_t max_length) {
   return !text.empty() && text.size() <= max_length &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
 }
 
 // Dotted decimal with four parts of at most 255 and a first part of 127.
@@ -41,7 +36,7 @@ bool IsPortSuffix(std::string_view rest) {
 }  // namespace
 
 bool IsLoopbackPeer(std::string_view peer_address) {
-  const std::string address = LowerAscii(peer_address);
+  const std::string address = ToLowerAscii(peer_address);
   if (address == "::1" || address == "0:0:0:0:0:0:0:1") return true;
   for (const std::string_view mapped : {"::ffff:", "0:0:0:0:0:ffff:"})
     if (address.starts_with(mapped))
@@ -50,7 +45,7 @@ bool IsLoopbackPeer(std::string_view peer_address) {
 }
 
 bool IsLocalHostHeader(std::string_view host) {
-  const std::string lower = LowerAscii(host);
+  const std::string lower = ToLowerAscii(host);
   for (const std::string_view name : {"localhost", "127.0.0.1", "[::1]"})
     if (lower.starts_with(name) && IsPortSuffix(std::string_view(lower).substr(name.size())))
       return true;

@@ -77,8 +77,8 @@ int RunAddResource(const CommandLine& line) {
   for (const std::string& argument : line.All("rcdata")) {
     const auto equals = argument.find('=');
     if (equals == std::string::npos || equals == 0) throw PackError("--rcdata takes NAME=FILE");
-    entries.push_back(
-        {kResourceTypeRcData, argument.substr(0, equals), ReadWholeFile(argument.substr(equals + 1))});
+    entries.push_back({kResourceTypeRcData, argument.substr(0, equals),
+                       ReadWholeFile(argument.substr(equals + 1))});
   }
   if (const auto version = line.Optional("version")) {
     entries.push_back(

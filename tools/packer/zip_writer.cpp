@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "payload/ascii_text.h"
 #include "payload/pkware_zip_cryptor.h"
 #include "payload/zip_format.h"
 #include "platform/ansi_codepage.h"
@@ -130,9 +131,7 @@ ZipCompression CompressionForName(std::string_view entry_name) {
       slash == std::string_view::npos ? entry_name : entry_name.substr(slash + 1);
   const std::size_t dot = base.find_last_of('.');
   if (dot == std::string_view::npos) return ZipCompression::kDeflate;
-  std::string extension(base.substr(dot + 1));
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string extension = ToLowerAscii(base.substr(dot + 1));
   const bool compressed =
       std::find(kCompressed.begin(), kCompressed.end(), extension) != kCompressed.end();
   return compressed ? ZipCompression::kStore : ZipCompression::kDeflate;
