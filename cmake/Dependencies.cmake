@@ -27,3 +27,16 @@ else()
   pkg_check_modules(MHD REQUIRED IMPORTED_TARGET libmicrohttpd)
   target_link_libraries(velumbra_deps INTERFACE OpenSSL::Crypto Threads::Threads PkgConfig::MHD)
 endif()
+
+if(NOT WIN32)
+  # GLib/GIO for the Linux system seams (key files, D-Bus); GTK 3 and WebKitGTK 4.1 for the
+  # desktop shell only.
+  pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+  target_link_libraries(velumbra_deps INTERFACE PkgConfig::GIO)
+  add_library(velumbra_desktop_deps INTERFACE)
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+  pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+  target_link_libraries(velumbra_desktop_deps INTERFACE PkgConfig::GTK3 PkgConfig::WEBKITGTK
+                                                        PkgConfig::X11)
+endif()

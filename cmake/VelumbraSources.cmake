@@ -13,6 +13,8 @@ function(velumbra_collect_sources out_var)
   else()
     list(FILTER result EXCLUDE REGEX "_win\\.cpp$")
   endif()
+  # Toolkit layers (GTK here, the Win32 window layer later) go only into the desktop shell.
+  list(FILTER result EXCLUDE REGEX "_(gtk|ui_win)\\.cpp$")
   # Program entry points live in *_main.cpp and are linked by their own targets.
   list(FILTER result EXCLUDE REGEX "_main(_[a-z]+)?\\.cpp$")
   set(${out_var} ${result} PARENT_SCOPE)
