@@ -1,0 +1,16 @@
+// Text of an XDG autostart entry (a .desktop file).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velumbra::platform {
+
+// The Exec value that runs `command`: a program path, optionally in double quotes, becomes
+// one quoted argument with the escapes both the Exec rules and the string rules require.
+std::string DesktopExecValue(std::string_view command);
+
+// The whole entry for `name` running `command`.
+std::string AutostartDesktopEntry(std::string_view name, std::string_view command);
+
+}  // namespace velumbra::platform
