@@ -24,7 +24,10 @@ using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
 KeyFilePtr LoadKeyFile(const std::string& path, ErrorPtr& error) {
   KeyFilePtr file(g_key_file_new());
   GError* raw_error = nullptr;
-  if (!g_key_file_load_from_file(file.get(), path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &raw_error)) {
+  if (!g_key_file_load_from_file(
+          file.get(), path.c_str(),
+          static_cast<GKeyFileFlags>(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS),
+          &raw_error)) {
     error.reset(raw_error);
     return nullptr;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -81,14 +82,18 @@ TEST(IniFileTest, WriteCreatesTheFileAndReadsBack) {
 TEST(IniFileTest, WriteReplacesItsKeysAndKeepsEverythingElse) {
   TestFolder folder;
   const std::string path = folder.File("positon.ini");
-  WriteText(path, "[position]\nleft=1\nkeep=5\n[other]\nleft=9\n");
+  WriteText(path, "# saved by hand\n[position]\nleft=1\nkeep=5\nkeep[de]=6\n[other]\nleft=9\n");
   WriteIniIntegers(path, "position", {{"left", 2}, {"top", 3}});
   WriteIniIntegers(path, "third", {{"left", 4}});
   EXPECT_EQ(ReadIniInteger(path, "position", "left"), 2);
   EXPECT_EQ(ReadIniInteger(path, "position", "top"), 3);
   EXPECT_EQ(ReadIniInteger(path, "position", "keep"), 5);
+  EXPECT_EQ(ReadIniInteger(path, "position", "keep[de]"), 6);
   EXPECT_EQ(ReadIniInteger(path, "other", "left"), 9);
   EXPECT_EQ(ReadIniInteger(path, "third", "left"), 4);
+  std::ifstream file(PathFromUtf8(path), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("# saved by hand"), std::string::npos) << text;
 }
 
 TEST(IniFileTest, WriteIntoAMissingFolderThrows) {
