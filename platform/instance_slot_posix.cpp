@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/instance_slot.h"
 
@@ -19,12 +20,23 @@ namespace {
 
 constexpr int kMaxOpenAttempts = 100;
 
+// Characters a shared-memory name cannot hold become '_'; a hash of the original text then
+// keeps names apart that differ only there ("a b" and "a_b").
 std::string SharedMemoryName(const std::string& name) {
   std::string result = "/";
+  bool replaced = false;
+  std::uint32_t hash = 2166136261u;  // FNV-1a
   for (const char c : name) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
     const bool allowed = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                          (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
     result += allowed ? c : '_';
+    replaced = replaced || !allowed;
+  }
+  if (replaced) {
+    char suffix[10];
+    std::snprintf(suffix, sizeof(suffix), "-%08x", hash);
+    result += suffix;
   }
   return result;
 }

@@ -61,13 +61,17 @@ TEST(InstanceSlotTest, CellDisappearsWithItsLastHolder) {
   EXPECT_EQ(again.Read(), 0u);
 }
 
-TEST(InstanceSlotTest, NameWithSeparatorsAndNonAsciiTextWorks) {
-  const std::string name = UniqueTestName("velumbra slot/\xE5\x90\x8D");
-  InstanceSlot first(name);
-  InstanceSlot second(name);
-  ASSERT_TRUE(first.IsUsable());
-  first.Write(3);
-  EXPECT_EQ(second.Read(), 3u);
+TEST(InstanceSlotTest, NamesWithSeparatorsAndNonAsciiTextStayApart) {
+  const std::string base = UniqueTestName("velumbra");
+  InstanceSlot spaced(base + " slot/\xE5\x90\x8D");
+  InstanceSlot spaced_again(base + " slot/\xE5\x90\x8D");
+  InstanceSlot underscored(base + "_slot_\xE5\x90\x8D");
+  InstanceSlot plain(base + "_slot____");
+  ASSERT_TRUE(spaced.IsUsable() && underscored.IsUsable() && plain.IsUsable());
+  spaced.Write(3);
+  underscored.Write(4);
+  EXPECT_EQ(spaced_again.Read(), 3u);
+  EXPECT_EQ(plain.Read(), 0u);
 }
 
 }  // namespace
