@@ -68,5 +68,36 @@ TEST(InstanceSlotPosixTest, KilledHolderKeepsTheValueForTheOthers) {
   EXPECT_EQ(next.Read(), 31u);
 }
 
+// Opening and closing from several processes at once, so that removals of the segment race
+// with new opens: two holders that overlap must always share one cell.
+TEST(InstanceSlotPosixTest, OverlappingHoldersShareOneCellWhileOthersComeAndGo) {
+  const std::string name = UniqueTestName("velumbra-slot");
+  constexpr int kProcesses = 4;
+  constexpr int kRounds = 300;
+  pid_t children[kProcesses];
+  for (int child = 0; child < kProcesses; ++child) {
+    children[child] = ::fork();
+    if (children[child] != 0) continue;
+    for (std::uint32_t round = 1; round <= kRounds; ++round) {
+      InstanceSlot first(name);
+      InstanceSlot second(name);
+      if (!first.IsUsable() || !second.IsUsable()) ::_exit(1);
+      // Other processes may write too; a cell of its own would show ours unchanged, though.
+      const std::uint32_t mark = (static_cast<std::uint32_t>(child) << 16) | round;
+      first.Write(mark);
+      second.Write(mark + 1);
+      if (first.Read() == mark) ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  for (const pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  InstanceSlot after(name);
+  EXPECT_EQ(after.Read(), 0u);
+}
+
 }  // namespace
 }  // namespace velumbra::platform
