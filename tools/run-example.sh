@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: build the Linux shell and the packer, pack the example app in examples/ and
-# start it. On a machine without a display the app runs under a virtual one (Xvfb).
+# start it. On a machine without a display the app runs under a virtual one (Xvfb with a
+# window manager) until its start page has loaded; a screenshot is saved.
 #   APPDATA   data folder of the run (default: a fresh temporary folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,11 +18,11 @@ head -n 12 "$out/inspect.txt"
 
 export APPDATA=${APPDATA:-$(mktemp -d -t velumbra-appdata-XXXXXX)}
 echo "starting $out/velumbra-example with APPDATA=$APPDATA"
-status=0
 if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a "$out/velumbra-example" || status=$?
+  # No display: run on a virtual one, wait for the start page, keep a screenshot.
+  python3 tools/run_example_headless.py "$out/velumbra-example" "$out/screenshot.png"
 else
-  "$out/velumbra-example" || status=$?
+  "$out/velumbra-example"
 fi
-echo "the app ended with status $status; its files:"
-find "$APPDATA" -type f | sed 's/^/  /'
+echo "files the app wrote under APPDATA:"
+find "$APPDATA" -type f -not -path '*/EBWebView/*' | sed 's/^/  /'

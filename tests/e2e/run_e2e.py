@@ -19,6 +19,9 @@ import tempfile
 import unittest
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from desktop import ReportServer, ShellProcess, VirtualDesktop  # noqa: E402
+
 ROOT = Path(__file__).resolve().parents[2]
 EXAMPLE_CONTENT = ROOT / "examples" / "app"
 EXAMPLE_OPTIONS = ROOT / "examples" / "options.json"
@@ -114,31 +117,54 @@ class PackagedAppTest(unittest.TestCase):
         return run_process([self.packer(), "inspect", str(packaged)]).stdout
 
 
-class LinuxPackageTest(PackagedAppTest):
+class DesktopTest(PackagedAppTest):
+    """Tests that run the packaged Linux shell on a virtual desktop."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = VirtualDesktop()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def setUp(self):
+        super().setUp()
+        self.reports = ReportServer()
+        self.addCleanup(self.reports.close)
+
     def shell(self):
         return Path(ARGS.linux_build) / "app" / "velumbra"
 
-    def start(self, packaged, appdata):
-        env = dict(os.environ, APPDATA=str(appdata))
-        return run_process([str(packaged)], env=env, timeout=60)
+    def launch(self, packaged, appdata=None):
+        shell = ShellProcess(self.desktop, packaged, appdata or self.work / "appdata")
+        self.addCleanup(shell.end)
+        return shell
 
+    def content(self, pages, name="content"):
+        """A content folder with the given pages; every page gets report() first."""
+        folder = self.work / name
+        folder.mkdir(exist_ok=True)
+        for page, body in pages.items():
+            (folder / page).write_text("<!doctype html><meta charset=utf-8>" +
+                                       self.reports.report_script() + body, encoding="utf-8")
+        return folder
+
+
+class LinuxPackageTest(DesktopTest):
     def test_content_mode_copies_the_payload_into_the_installation_folder(self):
         packaged = self.pack(self.shell())
         appdata = self.work / "appdata"
-        self.start(packaged, appdata)
+        first = self.launch(packaged, appdata)
+        first.wait_until_loaded()
         archives = list(appdata.glob("*/temp/UI.zip"))
         self.assertEqual(len(archives), 1, archives)
         self.assertEqual(archives[0].parent.parent.name, path_hash(str(packaged.parent) + "/"))
         self.assertEqual(archives[0].read_bytes(), payload_of(packaged))
+        first.end()
         # A second start with the same archive leaves it (and nothing else) behind.
-        self.start(packaged, appdata)
+        self.launch(packaged, appdata).wait_until_loaded()
         self.assertEqual([p.name for p in archives[0].parent.iterdir()], ["UI.zip"])
-
-    def test_url_mode_writes_no_archive(self):
-        packaged = self.pack(self.shell(), {"EX_is_URL": True, "EX_Web_URL_File": "http://localhost/"})
-        appdata = self.work / "appdata"
-        self.start(packaged, appdata)
-        self.assertEqual(list(appdata.glob("*/temp/UI.zip")), [])
 
     def test_inspect_reads_back_options_and_entries(self):
         packaged = self.pack(self.shell(), {"EX_Title_String": "标题 Title", "EX_Version": 2.10})
@@ -238,6 +264,131 @@ class LinuxPackageTest(PackagedAppTest):
                 self.assertFalse(output.exists())
 
 
+class LinuxShellTest(DesktopTest):
+    """The desktop shell: window, browser, tabs, keys, host object, single instance, autostart."""
+
+    def test_start_page_comes_from_the_local_server_with_the_window_options(self):
+        content = self.content({"index.html": "<title>index.html</title><script>"
+                                "document.addEventListener('DOMContentLoaded', () => "
+                                "report('href', location.href));</script>"})
+        packaged = self.pack(self.shell(), {"EX_Title_String": "Window caption test",
+                                            "EX_Init_Width": 900, "EX_init_Height": 640,
+                                            "EX_Init_Pos_Center": False}, content=content)
+        shell = self.launch(packaged)
+        href = self.reports.next_report("href")
+        self.assertRegex(href, r"^http://localhost:\d+/Velumbra/\d{18,19}/index\.html$")
+        window = shell.wait_until_loaded()
+        self.assertEqual(self.desktop.window_name(window), "Window caption test")
+        self.assertEqual(self.desktop.window_size(window), (900, 640))
+
+    def test_url_mode_opens_its_address_and_writes_no_archive(self):
+        self.reports.pages["/remote.html"] = (self.reports.report_script() +
+                                             "<script>report('remote', location.href)</script>")
+        url = self.reports.origin + "/remote.html?from=velumbra"
+        packaged = self.pack(self.shell(), {"EX_is_URL": True, "EX_Web_URL_File": url})
+        appdata = self.work / "appdata"
+        shell = self.launch(packaged, appdata)
+        self.assertEqual(self.reports.next_report("remote"), url)
+        shell.wait_until_loaded()
+        self.assertEqual(list(appdata.glob("*/temp/UI.zip")), [])
+
+    def test_tab_mode_opens_new_windows_as_tabs_with_upper_case_captions(self):
+        content = self.content({
+            "index.html": "<title>index.html</title><script>addEventListener('load', () => {"
+                          "window.open('second.html'); report('opened', String(window.length));"
+                          "});</script>",
+            "second.html": "<title>Second page</title><script>"
+                           "report('second', location.pathname)</script>"})
+        packaged = self.pack(self.shell(), {"EX_TabStyle": True}, content=content)
+        shell = self.launch(packaged)
+        window = shell.wait_until_loaded()
+        self.assertTrue(self.reports.next_report("second").endswith("/second.html"))
+        captions = self.desktop.wait_for(
+            lambda: "SECOND PAGE" in self.desktop.window_property(window, "_VELUMBRA_TAB_CAPTIONS")
+            and self.desktop.window_property(window, "_VELUMBRA_TAB_CAPTIONS"), 30, "tab captions")
+        self.assertIn('"        Velumbra   |   SECOND PAGE "', captions)
+        # Still one window: the new page is a tab, not a window of its own.
+        self.assertEqual(len(self.desktop.visible_windows_of(shell.pid)), 1)
+
+    def keys_seen_by_the_page(self, options):
+        content = self.content({"index.html": "<input id=field autofocus><script>"
+                                "addEventListener('keydown', (e) => report('key', e.key));"
+                                "</script>"})
+        packaged = self.pack(self.shell(), options, content=content)
+        shell = self.launch(packaged)
+        window = shell.wait_until_loaded()
+        self.desktop.run(["xdotool", "windowactivate", "--sync", str(window)])
+        self.desktop.run(["xdotool", "mousemove", "--window", str(window), "200", "200", "click", "1"])
+        self.desktop.run(["xdotool", "key", "--window", str(window), "F12", "a"])
+        seen = []
+        while "a" not in seen:
+            seen.append(self.reports.next_report("key", timeout=30))
+        return seen
+
+    def test_f12_is_swallowed_only_with_debugging_disabled(self):
+        self.assertEqual(self.keys_seen_by_the_page({"EX_Disabledebug": True}), ["a"])
+        self.assertEqual(self.keys_seen_by_the_page({"EX_Disabledebug": False}), ["F12", "a"])
+
+    def test_close_program_from_the_page_ends_the_shell(self):
+        content = self.content({"index.html": "<script>addEventListener('load', () => "
+                                "chrome.webview.hostObjects.Demo.ChangeSkin('Carbon').then(() => {"
+                                "report('skin', 'ok');"
+                                "chrome.webview.hostObjects.sync.Demo.CloseProgram(); });"
+                                ");</script>"})
+        packaged = self.pack(self.shell(), {"EX_Supports_API": True, "EX_Confirm_on_Exit": True},
+                             content=content)
+        shell = self.launch(packaged)
+        self.assertEqual(self.reports.next_report("skin"), "ok")
+        self.assertEqual(shell.wait_for_exit(), 0)
+
+    def test_host_object_refuses_a_frame_of_another_origin(self):
+        self.reports.pages["/frame.html"] = (
+            self.reports.report_script() +
+            "<script>chrome.webview.hostObjects.Demo.CloseProgram().then("
+            "() => report('frame', 'accepted'), (e) => report('frame', 'refused: ' + e.message));"
+            "</script>")
+        content = self.content({"index.html": "<iframe src='%s/frame.html'></iframe>" %
+                                self.reports.origin})
+        packaged = self.pack(self.shell(), {"EX_Supports_API": True}, content=content)
+        shell = self.launch(packaged)
+        self.assertEqual(self.reports.next_report("frame"), "refused: Access denied")
+        shell.wait_until_loaded()
+        self.assertTrue(shell.running())
+
+    def test_host_object_is_absent_without_the_option(self):
+        content = self.content({"index.html": "<script>report('demo', String("
+                                "!!(window.chrome && chrome.webview && chrome.webview.hostObjects)))"
+                                "</script>"})
+        packaged = self.pack(self.shell(), {"EX_Supports_API": False}, content=content)
+        self.launch(packaged)
+        self.assertEqual(self.reports.next_report("demo"), "false")
+
+    def test_second_start_of_a_single_instance_app_raises_the_first(self):
+        packaged = self.pack(self.shell(), {"EX_SingleInstance": True})
+        first = self.launch(packaged)
+        window = first.wait_until_loaded()
+        self.desktop.run(["xdotool", "windowminimize", "--sync", str(window)])
+        second = self.launch(packaged)
+        self.assertEqual(second.wait_for_exit(), 0)
+        self.desktop.wait_for(lambda: "_NET_WM_STATE_HIDDEN" not in
+                              self.desktop.window_property(window, "_NET_WM_STATE"), 20,
+                              "the first window to come back")
+        self.assertTrue(first.running())
+        # Another application built on the shell is not held back by this one's slot.
+        other = self.launch(self.pack(self.shell(), {"EX_SingleInstance": True}, name="other/app"))
+        other.wait_until_loaded()
+
+    def test_autostart_entry_follows_the_option(self):
+        appdata = self.work / "appdata"
+        entry = appdata / "config" / "autostart" / "app.desktop"
+        on = self.pack(self.shell(), {"EX_Autostartonboot": True})
+        self.launch(on, appdata).wait_until_loaded()
+        self.assertIn('Exec="%s"' % on, entry.read_text(encoding="utf-8"))
+        off = self.pack(self.shell(), {"EX_Autostartonboot": False})
+        self.launch(off, appdata).wait_until_loaded()
+        self.assertFalse(entry.exists())
+
+
 class WindowsPackageTest(PackagedAppTest):
     """The Windows shell: packed by the Linux packer, the x64 build run under wine64."""
 
@@ -325,6 +476,7 @@ def main():
     suite = unittest.TestSuite()
     loader = unittest.defaultTestLoader
     suite.addTests(loader.loadTestsFromTestCase(LinuxPackageTest))
+    suite.addTests(loader.loadTestsFromTestCase(LinuxShellTest))
     if ARGS.windows_build and ARGS.windows_product:
         suite.addTests(loader.loadTestsFromTestCase(WindowsPackageTest))
     result = unittest.TextTestRunner(verbosity=2).run(suite)

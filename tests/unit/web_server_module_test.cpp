@@ -7,55 +7,13 @@
 
 #include "server/local_server_start.h"
 #include "server/run_segment.h"
+#include "tests/unit/fake_web_server.h"
 
 namespace velumbra {
 namespace {
-
-// Records what the module asks of the server; can refuse to start.
-struct ServerLog {
-  std::vector<std::string> started_urls;
-  int stops = 0;
-  std::string start_error;  // not empty: Start throws this
-};
-
-class FakeServer final : public HttpServer {
- public:
-  explicit FakeServer(ServerLog& log, std::uint16_t moved_port = 0)
-      : log_(log), moved_port_(moved_port) {}
-  void Start(const std::string& base_url, std::uint16_t port, RequestHandlerFunction) override {
-    if (!log_.start_error.empty()) throw std::runtime_error(log_.start_error);
-    log_.started_urls.push_back(base_url);
-    port_ = moved_port_ ? moved_port_ : port;
-    running_ = true;
-  }
-  void Stop() override {
-    ++log_.stops;
-    running_ = false;
-  }
-  bool IsRunning() const override { return running_; }
-  std::uint16_t Port() const override { return port_; }
-
- private:
-  ServerLog& log_;
-  std::uint16_t moved_port_;
-  std::uint16_t port_ = 0;
-  bool running_ = false;
-};
-
-struct ReservationLog {
-  std::vector<std::string> prefixes;
-  std::string error;  // not empty: the reservation throws this
-};
-
-WebServerPlatform FakePlatform(ServerLog& server, ReservationLog& reservation, bool full_token,
-                               std::uint16_t moved_port = 0) {
-  return {std::make_unique<FakeServer>(server, moved_port),
-          [&reservation](const std::string& prefix) {
-            reservation.prefixes.push_back(prefix);
-            if (!reservation.error.empty()) throw std::runtime_error(reservation.error);
-          },
-          [full_token] { return full_token; }, "+"};
-}
+using testing::FakePlatform;
+using testing::ReservationLog;
+using testing::ServerLog;
 
 HttpReply NoReply(const HttpRequest&) { return {}; }
 

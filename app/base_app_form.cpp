@@ -1,0 +1,311 @@
+#include "app/base_app_form.h"
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "app/autostart.h"
+#include "app/shell_texts.h"
+#include "app/tab_rules.h"
+#include "app/window_plan.h"
+#include "app/window_position.h"
+#include "browser/engine_folder.h"
+#include "browser/tab_caption.h"
+#include "payload/content_archive.h"
+#include "platform/utf8_path.h"
+
+namespace velumbra {
+
+bool PageLoadedFlag = false;
+
+namespace {
+
+// Port of the local server; on Linux the server may move to a free port near it.
+constexpr std::uint16_t kServerPort = 80;
+
+void Call(const std::function<void()>& action) {
+  if (action) action();
+}
+
+}  // namespace
+
+TBase_APP_Form::TBase_APP_Form(MainWindowView& view, TDataModule_WebServer& web_server,
+                               const OptionSet& options, ShellServices services)
+    : view_(view), web_server_(web_server), options_(options), services_(std::move(services)) {
+  MainWindowEvents events;
+  events.OnShow = [this] { FormShow(); };
+  events.OnSystemCommand = [this](int id) { SysCommandHandler(id); };
+  events.OnTabDoubleClick = [this](int index) { PageControlMouseDown(index, true); };
+  events.OnCloseButtonClick = [this] { FCloseBtnClick(); };
+  events.OnDestroy = [this] { FormDestroy(); };
+  view_.SetEvents(std::move(events));
+  view_.SetCaption(kDesignerCaption);
+}
+
+std::string TBase_APP_Form::StartUrl() const {
+  if (options_.EX_is_URL) return options_.EX_Web_URL_File;
+  return web_server_.StartPageUrl();
+}
+
+void TBase_APP_Form::FormCreate() {
+  Appended_Menu = false;
+  Showed_Flash = false;
+  std::string ignored_message;
+  ExtractUIZip(ignored_message);
+  PrepareEngineFolderFor(services_.appdata_root, services_.executable_path);
+  ApplyWindowOptions();
+
+  const std::string start_url = StartUrl();
+  if (options_.EX_TabStyle) {
+    view_.ShowTabs();
+    AddPageTab(start_url);
+  } else {
+    CreateWindowBrowser(start_url);
+  }
+  if (options_.EX_Prevent_Screen_Capture) view_.SetExcludedFromCapture(true);
+  if (options_.EX_Hotkey != 0) Call(services_.register_hotkey);
+  if (services_.autostart != nullptr) {
+    AlignAutostart(*services_.autostart, options_.EX_Autostartonboot,
+                   AutostartName(FileNameOfPath(services_.executable_path)),
+                   AutostartCommand(services_.executable_path), services_.show_message);
+  }
+}
+
+bool TBase_APP_Form::ApplyWindowOptions() {
+  std::string errmsg;
+  UserPrompt* prompt = services_.prompt;
+  if (prompt == nullptr) return false;
+  const auto restart = [this] { Call(services_.terminate_application); };
+  if (!StartLocalServer(web_server_, kServerPort, errmsg, *prompt,
+                        [&] { RestartElevated(restart); })) {
+    return false;
+  }
+  const WindowPlan plan = WindowPlanFor(options_);
+  view_.SetSize(plan.width, plan.height);
+  view_.SetCenteredOnScreen(plan.centred);
+  if (plan.load_saved_position) {
+    const auto saved = LoadWindowPosition(
+        WindowPositionPathFor(services_.appdata_root, services_.executable_path));
+    if (saved) view_.SetBounds(saved->bounds);
+  }
+  view_.SetResizable(plan.resizable);
+  view_.SetKeepOnTop(plan.keep_on_top);
+  view_.SetMaximized(plan.maximized);
+  if (plan.fullscreen) view_.SetFullscreen(true);
+  view_.SetCaption(plan.caption);
+  view_.SetTitleButtons(plan.minimize_button, plan.maximize_button);
+  view_.SetTheme(plan.theme);
+  return true;
+}
+
+void TBase_APP_Form::CreateWindowBrowser(const std::string& start_url) {
+  if (!WebView_) WebView_ = view_.CreateWindowBrowser();
+  WebView_->SetVisible(false);
+  WebView_->SetDataFolder(EngineFolder());
+  WebView_->SetDataFolderExclusive(false);
+  WebView_->SetPrivateMode(options_.EX_InprivateMode);
+  // The window caption stays EX_Title_String: no title handler for the single browser.
+  WebView_->SetEvents(EventsFor(false));
+  WebView_->SetUri(start_url);
+}
+
+void TBase_APP_Form::FormShow() {
+  Call(services_.check_new_version);
+  if (WebView_) {
+    WebView_->SetVisible(true);
+    if (!WebView_->IsActive()) WebView_->SetActive(true);
+  }
+  if (!shown_once_) {
+    shown_once_ = true;
+    // Tab pages wait for the window's first show before their engines start.
+    for (int index = 0; index < view_.TabCount(); ++index) ActivatePage(view_.TabBrowser(index));
+  }
+  if (!Appended_Menu) {
+    view_.AppendSystemMenuSeparator();
+    const std::string about = SystemMenuAboutText(options_.EX_Language_ID, options_.EX_SoftName);
+    if (!about.empty()) view_.AppendSystemMenuItem(AboutCommandId, about);
+    Appended_Menu = true;
+  }
+  Call(services_.show_splash_once);
+}
+
+void TBase_APP_Form::SysCommandHandler(int command_id) {
+  if (command_id != AboutCommandId) return;
+  Call(services_.show_about_box);
+  Call(services_.select_application_style);
+}
+
+void TBase_APP_Form::FormDestroy() {
+  if (!WebView_) return;
+  WebView_->SetActive(false);
+  if (!options_.EX_Clear_Data_on_Exit) return;
+  // Give the engine's processes a moment to let go of the profile's files.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::error_code ignored;  // files that cannot be deleted stay
+  std::filesystem::remove_all(platform::PathFromUtf8(EngineFolder()) / "EBWebView", ignored);
+}
+
+BrowserEvents TBase_APP_Form::EventsFor(bool with_title) {
+  BrowserEvents events;
+  events.OnActive = [this](BrowserControl& sender) { WebViewActive(sender); };
+  events.OnAcceleratorKeyPressed = [this](BrowserControl& sender, const KeyPress& key,
+                                          bool& handled) {
+    WebViewAcceleratorKeyPressed(sender, key, handled);
+  };
+  events.OnContextMenuRequested = [this](BrowserControl& sender,
+                                         const std::vector<std::string>& offered) {
+    return WebViewContextMenuRequested(sender, offered);
+  };
+  events.OnContextMenuCommand = [this](BrowserControl& sender, ShellCommand command) {
+    WebViewContextMenuCommand(sender, command);
+  };
+  if (with_title) {
+    events.OnDocumentTitleChanged = [this](BrowserControl& sender) {
+      WebViewDocumentTitleChanged(sender);
+    };
+  }
+  events.OnDomContentLoaded = [this](BrowserControl& sender) { WebViewDomContentLoaded(sender); };
+  events.OnNewWindowRequested = [this](BrowserControl& sender, const std::string& uri) {
+    WebViewNewWindowRequested(sender, uri);
+  };
+  return events;
+}
+
+BrowserControl& TBase_APP_Form::AddPageTab(const std::string& url) {
+  BrowserControl& browser = view_.AddTabPage();
+  browser.SetDataFolder(PrepareSharedPageFolder());
+  browser.SetDataFolderExclusive(false);
+  browser.SetUri(url);
+  browser.SetPrivateMode(options_.EX_InprivateMode);
+  browser.SetEvents(EventsFor(true));
+  UpdateCloseButton();
+  // Later tabs start at once; the first waits for the window's first show.
+  if (shown_once_) ActivatePage(browser);
+  return browser;
+}
+
+void TBase_APP_Form::ActivatePage(BrowserControl& browser) {
+  if (browser.IsActive()) return;
+  try {
+    browser.SetActive(true);
+  } catch (const std::exception& error) {
+    if (services_.show_error) services_.show_error(error.what(), "出错啦");
+  }
+}
+
+BrowserControl* TBase_APP_Form::FindPageTab(const std::string& url) {
+  std::vector<std::string> uris;
+  for (int index = 0; index < view_.TabCount(); ++index) {
+    uris.push_back(view_.TabBrowser(index).CurrentUri());
+  }
+  const auto found = FindTabByUri(uris, url);
+  if (!found) return nullptr;
+  view_.SelectTab(*found);
+  UpdateCloseButton();
+  return &view_.TabBrowser(*found);
+}
+
+void TBase_APP_Form::RemovePage(int tab_index) {
+  view_.RemoveTab(tab_index);
+  // A page's end runs the window's destroy handling, as the window's own end does.
+  FormDestroy();
+  UpdateCloseButton();
+}
+
+void TBase_APP_Form::PageControlMouseDown(int tab_index, bool double_click) {
+  if (double_click && tab_index >= 0 && tab_index < view_.TabCount() &&
+      TabClosesOnDoubleClick(tab_index)) {
+    RemovePage(tab_index);
+  }
+}
+
+void TBase_APP_Form::FCloseBtnClick() {
+  const auto closing = TabClosedByButton(view_.ActiveTabIndex(), view_.TabCount());
+  if (closing) RemovePage(*closing);
+}
+
+void TBase_APP_Form::UpdateCloseButton() {
+  const auto size = CloseButtonSizeForScale(view_.CurrentScalePercent());
+  view_.SetCloseButton(CloseButtonVisible(view_.TabCount()), size ? size->button : 0,
+                       Translate(ShellText::CloseCurrentPage, options_.EX_Language_ID));
+}
+
+void TBase_APP_Form::WebViewActive(BrowserControl& sender) {
+  sender.ApplySettings(BrowserSettingsFor(options_));
+  ExposeHostObject(&sender);
+}
+
+void TBase_APP_Form::ExposeHostObject(BrowserControl* view) {
+  if (!options_.EX_Supports_API || view == nullptr) return;
+  auto object =
+      std::make_shared<TmyAutomation>(services_.host_actions, TrustedHostOrigin(StartUrl()));
+  try {
+    view->AddHostObject(kHostObjectName, std::move(object));
+  } catch (const std::exception& error) {
+    if (services_.show_message) {
+      services_.show_message(std::string("装载AddHostObject 出现错误: ") + error.what());
+    }
+  }
+}
+
+void TBase_APP_Form::CloseMainWindow() { view_.Close(); }
+
+void TBase_APP_Form::WebViewAcceleratorKeyPressed(BrowserControl& /*sender*/, const KeyPress& key,
+                                                  bool& handled) {
+  const AcceleratorDecision decision = DecideAcceleratorKey(key, options_);
+  if (decision.handled) handled = true;
+  switch (decision.action) {
+    case AcceleratorAction::ClearBrowserCache:
+      Call(services_.clear_browser_cache);
+      break;
+    case AcceleratorAction::CloseMainWindow:
+      CloseMainWindow();
+      break;
+    case AcceleratorAction::None:
+      break;
+  }
+}
+
+std::vector<ContextMenuEntry> TBase_APP_Form::WebViewContextMenuRequested(
+    BrowserControl& /*sender*/, const std::vector<std::string>& offered_items) {
+  return BuildContextMenu(offered_items, options_);
+}
+
+void TBase_APP_Form::WebViewContextMenuCommand(BrowserControl& /*sender*/, ShellCommand command) {
+  switch (command) {
+    case ShellCommand::ClearCache:
+      Call(services_.clear_browser_cache);
+      break;
+    case ShellCommand::About:
+      Call(services_.show_about_box);
+      break;
+    case ShellCommand::Exit:
+      CloseMainWindow();
+      break;
+  }
+}
+
+void TBase_APP_Form::WebViewDocumentTitleChanged(BrowserControl& sender) {
+  const int index = view_.TabIndexOf(sender);
+  if (index >= 0) view_.SetTabCaption(index, TabCaptionFromTitle(sender.DocumentTitle()));
+}
+
+void TBase_APP_Form::WebViewDomContentLoaded(BrowserControl& /*sender*/) {
+  PageLoadedFlag = true;
+  Call(services_.page_loaded);
+}
+
+void TBase_APP_Form::WebViewNewWindowRequested(BrowserControl& sender, const std::string& uri) {
+  if (!options_.EX_TabStyle) {
+    // The request stays in the single browser.
+    sender.SetUri(uri);
+    return;
+  }
+  BrowserControl* target = FindPageTab(uri);
+  if (target == nullptr) target = &AddPageTab(uri);
+  target->SetUri(uri);
+}
+
+}  // namespace velumbra

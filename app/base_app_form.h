@@ -1,0 +1,69 @@
+// TBase_APP_Form: the main window's logic. It prepares the content and the engine, starts
+// the local server, applies the window options, creates the single browser or the tabs, and
+// handles the events of every browser. The toolkit draws it through MainWindowView.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_window_view.h"
+#include "app/shell_services.h"
+#include "payload/option_set.h"
+#include "server/web_server_module.h"
+
+namespace velumbra {
+
+// Set when a page's content has loaded; the splash screen waits for it.
+extern bool PageLoadedFlag;
+
+class TBase_APP_Form {
+ public:
+  TBase_APP_Form(MainWindowView& view, TDataModule_WebServer& web_server, const OptionSet& options,
+                 ShellServices services);
+
+  void FormCreate();
+  void FormShow();
+  void FormDestroy();
+  bool ApplyWindowOptions();
+  void SysCommandHandler(int command_id);
+
+  // The page that content mode opens, or EX_Web_URL_File in URL mode.
+  std::string StartUrl() const;
+
+  BrowserControl& AddPageTab(const std::string& url);
+  BrowserControl* FindPageTab(const std::string& url);
+  void PageControlMouseDown(int tab_index, bool double_click);
+  void FCloseBtnClick();
+
+  void WebViewActive(BrowserControl& sender);
+  void WebViewAcceleratorKeyPressed(BrowserControl& sender, const KeyPress& key, bool& handled);
+  std::vector<ContextMenuEntry> WebViewContextMenuRequested(
+      BrowserControl& sender, const std::vector<std::string>& offered_items);
+  void WebViewContextMenuCommand(BrowserControl& sender, ShellCommand command);
+  void WebViewDocumentTitleChanged(BrowserControl& sender);
+  void WebViewDomContentLoaded(BrowserControl& sender);
+  void WebViewNewWindowRequested(BrowserControl& sender, const std::string& uri);
+  void ExposeHostObject(BrowserControl* view);
+
+  BrowserControl* WebView() const { return WebView_.get(); }
+  bool Appended_Menu = false;
+  bool Showed_Flash = false;
+
+ private:
+  BrowserEvents EventsFor(bool with_title);
+  void CreateWindowBrowser(const std::string& start_url);
+  void ActivatePage(BrowserControl& browser);
+  void RemovePage(int tab_index);
+  void UpdateCloseButton();
+  void CloseMainWindow();
+
+  MainWindowView& view_;
+  TDataModule_WebServer& web_server_;
+  const OptionSet& options_;
+  ShellServices services_;
+  std::unique_ptr<BrowserControl> WebView_;
+  bool shown_once_ = false;
+};
+
+}  // namespace velumbra

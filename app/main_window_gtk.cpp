@@ -1,0 +1,340 @@
+#include "app/main_window_gtk.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/theme_table.h"
+#include "app/x11_window_gtk.h"
+#include "browser/web_view_gtk.h"
+
+namespace velumbra {
+
+void ApplyThemeToWindow(GtkWidget* window, const std::string& theme_name) {
+  const auto theme = FindTheme(theme_name.empty() ? "Windows" : theme_name);
+  if (!theme) return;
+  GtkStyleContext* style = gtk_widget_get_style_context(window);
+  for (const auto& known : {"Windows", "Sky", "Carbon", "IcebergClassico"}) {
+    gtk_style_context_remove_class(style, (std::string("velumbra-theme-") + known).c_str());
+  }
+  const std::string style_class = "velumbra-theme-" + theme->name;
+  gtk_style_context_add_class(style, style_class.c_str());
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, ThemeCss(*theme, style_class).c_str(), -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window),
+                                            GTK_STYLE_PROVIDER(provider),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
+namespace {
+
+struct TabPage {
+  std::unique_ptr<GtkBrowserControl> browser;
+  GtkWidget* label = nullptr;
+  GtkWidget* close_button = nullptr;
+};
+
+class GtkMainWindowImpl final : public GtkMainWindow {
+ public:
+  GtkMainWindowImpl() {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    header_ = gtk_header_bar_new();
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header_), TRUE);
+    menu_ = gtk_menu_new();
+    menu_button_ = gtk_menu_button_new();
+    gtk_menu_button_set_popup(GTK_MENU_BUTTON(menu_button_), menu_);
+    gtk_button_set_image(GTK_BUTTON(menu_button_),
+                         gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_MENU));
+    gtk_header_bar_pack_start(GTK_HEADER_BAR(header_), menu_button_);
+    gtk_window_set_titlebar(GTK_WINDOW(window_), header_);
+    client_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(window_), client_);
+    gtk_window_set_default_size(GTK_WINDOW(window_), 636, 424);
+
+    g_signal_connect(window_, "show", G_CALLBACK(OnShow), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroyed), this);
+  }
+
+  ~GtkMainWindowImpl() override {
+    tabs_.clear();
+    if (window_ != nullptr) {
+      g_signal_handlers_disconnect_by_data(window_, this);
+      gtk_widget_destroy(window_);
+    }
+  }
+
+  GtkWindow* window() const override { return GTK_WINDOW(window_); }
+
+  void MarkPageLoaded() override {
+    if (window_ != nullptr) SetX11CardinalProperty(window_, "_VELUMBRA_PAGE_LOADED", 1);
+  }
+
+  void SetEvents(MainWindowEvents events) override { events_ = std::move(events); }
+
+  void SetSize(int width, int height) override {
+    if (width > 0 && height > 0) {
+      gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
+      gtk_window_resize(GTK_WINDOW(window_), width, height);
+    }
+  }
+
+  void SetCenteredOnScreen(bool centred) override {
+    gtk_window_set_position(GTK_WINDOW(window_), centred ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
+  }
+
+  void SetBounds(const WindowRect& bounds) override {
+    gtk_window_move(GTK_WINDOW(window_), bounds.left, bounds.top);
+    SetSize(bounds.width, bounds.height);
+  }
+
+  WindowRect Bounds() const override {
+    WindowRect bounds;
+    gtk_window_get_position(GTK_WINDOW(window_), &bounds.left, &bounds.top);
+    gtk_window_get_size(GTK_WINDOW(window_), &bounds.width, &bounds.height);
+    return bounds;
+  }
+
+  void SetResizable(bool resizable) override {
+    gtk_window_set_resizable(GTK_WINDOW(window_), resizable);
+  }
+  void SetKeepOnTop(bool on_top) override {
+    gtk_window_set_keep_above(GTK_WINDOW(window_), on_top);
+  }
+
+  void SetMaximized(bool maximized) override {
+    if (maximized) {
+      gtk_window_maximize(GTK_WINDOW(window_));
+    } else {
+      gtk_window_unmaximize(GTK_WINDOW(window_));
+    }
+  }
+
+  void SetFullscreen(bool fullscreen) override {
+    gtk_window_set_decorated(GTK_WINDOW(window_), !fullscreen);
+    if (fullscreen) gtk_window_maximize(GTK_WINDOW(window_));
+  }
+
+  void SetCaption(const std::string& caption) override {
+    gtk_window_set_title(GTK_WINDOW(window_), caption.c_str());
+  }
+
+  void SetTitleButtons(bool minimize, bool maximize) override {
+    std::string layout = "menu:";
+    if (minimize) layout += "minimize,";
+    if (maximize) layout += "maximize,";
+    layout += "close";
+    gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(header_), layout.c_str());
+  }
+
+  void SetTheme(const std::string& theme_name) override { ApplyThemeToWindow(window_, theme_name); }
+
+  // X11 has no way to keep a window out of other clients' captures.
+  bool SetExcludedFromCapture(bool) override { return false; }
+
+  void AppendSystemMenuSeparator() override { AppendMenuItem(gtk_separator_menu_item_new()); }
+
+  void AppendSystemMenuItem(int command_id, const std::string& text) override {
+    GtkWidget* item = gtk_menu_item_new_with_label(text.c_str());
+    g_object_set_data(G_OBJECT(item), "velumbra-command", GINT_TO_POINTER(command_id));
+    g_signal_connect(item, "activate", G_CALLBACK(OnMenuItem), this);
+    AppendMenuItem(item);
+  }
+
+  int CurrentScalePercent() const override {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkWindow* gdk_window = gtk_widget_get_window(window_);
+    GdkMonitor* monitor = gdk_window != nullptr
+                              ? gdk_display_get_monitor_at_window(display, gdk_window)
+                              : gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) return 100;
+    return gdk_monitor_get_scale_factor(monitor) * 100;
+  }
+
+  std::unique_ptr<BrowserControl> CreateWindowBrowser() override {
+    auto browser = CreateGtkBrowserControl();
+    gtk_box_pack_start(GTK_BOX(client_), browser->container(), TRUE, TRUE, 0);
+    gtk_widget_set_no_show_all(browser->container(), TRUE);
+    return browser;
+  }
+
+  void ShowTabs() override {
+    if (notebook_ != nullptr) return;
+    notebook_ = gtk_notebook_new();
+    gtk_notebook_set_scrollable(GTK_NOTEBOOK(notebook_), TRUE);
+    gtk_box_pack_start(GTK_BOX(client_), notebook_, TRUE, TRUE, 0);
+    g_signal_connect_after(notebook_, "switch-page", G_CALLBACK(OnSwitchPage), this);
+    gtk_widget_show(notebook_);
+  }
+
+  BrowserControl& AddTabPage() override {
+    ShowTabs();
+    TabPage page;
+    page.browser = CreateGtkBrowserControl();
+    GtkWidget* tab = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
+    page.label = gtk_label_new("");
+    page.close_button = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_MENU);
+    gtk_button_set_relief(GTK_BUTTON(page.close_button), GTK_RELIEF_NONE);
+    gtk_widget_set_no_show_all(page.close_button, TRUE);
+    g_signal_connect(page.close_button, "clicked", G_CALLBACK(OnCloseClicked), this);
+    gtk_box_pack_start(GTK_BOX(tab), page.label, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(tab), page.close_button, FALSE, FALSE, 0);
+    GtkWidget* click_area = gtk_event_box_new();
+    gtk_event_box_set_visible_window(GTK_EVENT_BOX(click_area), FALSE);
+    gtk_container_add(GTK_CONTAINER(click_area), tab);
+    g_signal_connect(click_area, "button-press-event", G_CALLBACK(OnTabPress), this);
+    gtk_widget_show_all(click_area);
+
+    GtkWidget* content = page.browser->container();
+    gtk_widget_show(content);
+    BrowserControl& browser = *page.browser;
+    tabs_.push_back(std::move(page));
+    const int index = gtk_notebook_append_page(GTK_NOTEBOOK(notebook_), content, click_area);
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook_), index);
+    return browser;
+  }
+
+  int TabCount() const override { return static_cast<int>(tabs_.size()); }
+
+  BrowserControl& TabBrowser(int index) override { return *tabs_.at(index).browser; }
+
+  int TabIndexOf(const BrowserControl& browser) const override {
+    for (std::size_t index = 0; index < tabs_.size(); ++index) {
+      if (tabs_[index].browser.get() == &browser) return static_cast<int>(index);
+    }
+    return -1;
+  }
+
+  int ActiveTabIndex() const override {
+    return notebook_ != nullptr ? gtk_notebook_get_current_page(GTK_NOTEBOOK(notebook_)) : -1;
+  }
+
+  void SelectTab(int index) override {
+    if (notebook_ != nullptr) gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook_), index);
+  }
+
+  void RemoveTab(int index) override {
+    if (index < 0 || index >= TabCount()) return;
+    gtk_notebook_remove_page(GTK_NOTEBOOK(notebook_), index);
+    tabs_.erase(tabs_.begin() + index);
+    UpdateCloseButtons();
+    PublishTabCaptions();
+  }
+
+  void SetTabCaption(int index, const std::string& caption) override {
+    if (index >= 0 && index < TabCount()) {
+      gtk_label_set_text(GTK_LABEL(tabs_[index].label), caption.c_str());
+      PublishTabCaptions();
+    }
+  }
+
+  void SetCloseButton(bool visible, int size_pixels, const std::string& hint) override {
+    close_visible_ = visible;
+    if (size_pixels > 0) close_size_ = size_pixels;
+    close_hint_ = hint;
+    UpdateCloseButtons();
+  }
+
+  void Show() override { gtk_widget_show_all(window_); }
+
+  void Close() override { gtk_window_close(GTK_WINDOW(window_)); }
+
+ private:
+  // The tab captions, joined by "|", as the window property _VELUMBRA_TAB_CAPTIONS: what
+  // the tabs show can be read by tools that see only X windows.
+  void PublishTabCaptions() {
+    std::string captions;
+    for (const auto& tab : tabs_) {
+      if (!captions.empty()) captions += "|";
+      captions += gtk_label_get_text(GTK_LABEL(tab.label));
+    }
+    if (window_ != nullptr) SetX11TextProperty(window_, "_VELUMBRA_TAB_CAPTIONS", captions);
+  }
+
+  void AppendMenuItem(GtkWidget* item) {
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
+    gtk_widget_show(item);
+  }
+
+  // The close button sits on the active tab only.
+  void UpdateCloseButtons() {
+    const int active = ActiveTabIndex();
+    for (int index = 0; index < TabCount(); ++index) {
+      GtkWidget* button = tabs_[index].close_button;
+      gtk_widget_set_tooltip_text(button, close_hint_.c_str());
+      gtk_widget_set_size_request(button, close_size_, close_size_);
+      gtk_widget_set_visible(button, close_visible_ && index == active);
+    }
+  }
+
+  int TabIndexOfWidget(GtkWidget* tab_widget) const {
+    for (int index = 0; index < TabCount(); ++index) {
+      GtkWidget* label = gtk_notebook_get_tab_label(
+          GTK_NOTEBOOK(notebook_), gtk_notebook_get_nth_page(GTK_NOTEBOOK(notebook_), index));
+      if (label == tab_widget) return index;
+    }
+    return -1;
+  }
+
+  static void OnShow(GtkWidget*, gpointer self) {
+    auto* window = static_cast<GtkMainWindowImpl*>(self);
+    if (window->events_.OnShow) window->events_.OnShow();
+  }
+
+  static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* window = static_cast<GtkMainWindowImpl*>(self);
+    const bool may_close = !window->events_.OnCloseQuery || window->events_.OnCloseQuery();
+    return may_close ? FALSE : TRUE;
+  }
+
+  static void OnDestroyed(GtkWidget*, gpointer self) {
+    auto* window = static_cast<GtkMainWindowImpl*>(self);
+    window->window_ = nullptr;
+    if (window->events_.OnDestroy) window->events_.OnDestroy();
+  }
+
+  static void OnMenuItem(GtkMenuItem* item, gpointer self) {
+    auto* window = static_cast<GtkMainWindowImpl*>(self);
+    const int command = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "velumbra-command"));
+    if (window->events_.OnSystemCommand) window->events_.OnSystemCommand(command);
+  }
+
+  static void OnSwitchPage(GtkNotebook*, GtkWidget*, guint, gpointer self) {
+    static_cast<GtkMainWindowImpl*>(self)->UpdateCloseButtons();
+  }
+
+  static void OnCloseClicked(GtkButton*, gpointer self) {
+    auto* window = static_cast<GtkMainWindowImpl*>(self);
+    if (window->events_.OnCloseButtonClick) window->events_.OnCloseButtonClick();
+  }
+
+  static gboolean OnTabPress(GtkWidget* tab_widget, GdkEventButton* event, gpointer self) {
+    auto* window = static_cast<GtkMainWindowImpl*>(self);
+    if (event->type == GDK_2BUTTON_PRESS && event->button == 1 &&
+        window->events_.OnTabDoubleClick) {
+      window->events_.OnTabDoubleClick(window->TabIndexOfWidget(tab_widget));
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  GtkWidget* window_ = nullptr;
+  GtkWidget* header_ = nullptr;
+  GtkWidget* menu_ = nullptr;
+  GtkWidget* menu_button_ = nullptr;
+  GtkWidget* client_ = nullptr;
+  GtkWidget* notebook_ = nullptr;
+  std::vector<TabPage> tabs_;
+  bool close_visible_ = false;
+  int close_size_ = 17;
+  std::string close_hint_;
+  MainWindowEvents events_;
+};
+
+}  // namespace
+
+std::unique_ptr<GtkMainWindow> CreateGtkMainWindow() {
+  return std::make_unique<GtkMainWindowImpl>();
+}
+
+}  // namespace velumbra

@@ -1,0 +1,28 @@
+// The shell's visual styles by name: "Windows" (the system's look), "Sky", "Carbon" and
+// "IcebergClassico". The toolkit layer turns a theme into its own styling.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velumbra {
+
+struct Theme {
+  std::string name;
+  // Colours as "#rrggbb"; empty ones keep the system's.
+  std::string window_background;
+  std::string text;
+  std::string title_background;
+  std::string title_text;
+  std::string accent;
+};
+
+// The theme of that name (letter case ignored); nullopt for an unknown name. An empty name
+// is the application-wide style.
+std::optional<Theme> FindTheme(std::string_view name);
+
+// CSS for the toolkit, scoped to widgets carrying `style_class`.
+std::string ThemeCss(const Theme& theme, std::string_view style_class);
+
+}  // namespace velumbra

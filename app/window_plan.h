@@ -1,0 +1,39 @@
+// How the options shape the main window: size, placement, border, state, caption, buttons
+// and theme, in the order they are applied.
+#pragma once
+
+#include <string>
+
+#include "payload/option_set.h"
+
+namespace velumbra {
+
+struct WindowPlan {
+  int width = 0;
+  int height = 0;
+  bool centred = false;
+  bool load_saved_position = false;
+  bool resizable = false;
+  bool keep_on_top = false;
+  bool maximized = false;
+  bool fullscreen = false;  // no border and maximised; overrides resizable and maximized
+  std::string caption;
+  bool minimize_button = false;
+  bool maximize_button = false;
+  std::string theme;
+
+  bool operator==(const WindowPlan&) const = default;
+};
+
+WindowPlan WindowPlanFor(const OptionSet& options);
+
+// The window menu's About item: "关于 " or "About " + EX_SoftName; empty for other languages
+// (the separator is still added).
+std::string SystemMenuAboutText(int language_id, const std::string& soft_name);
+
+inline constexpr int AboutCommandId = 2024;
+
+// Caption of the window until the options are applied (and for good when the server fails).
+inline constexpr const char* kDesignerCaption = "Base_APP";
+
+}  // namespace velumbra

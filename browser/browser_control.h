@@ -1,0 +1,63 @@
+// One browser control as the window logic sees it. The toolkit layer implements it over its
+// engine (WebKitGTK on Linux; WebView2 on Windows). Options are set while the control is
+// inactive; activation starts the engine asynchronously and reports back on the UI thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/accelerator_rules.h"
+#include "browser/browser_settings.h"
+#include "browser/context_menu_rules.h"
+#include "browser/host_object.h"
+
+namespace velumbra {
+
+class BrowserControl;
+
+// The events a control raises, all on the UI thread. Unset handlers are skipped.
+struct BrowserEvents {
+  // The engine is ready; the first address is loaded after this returns.
+  std::function<void(BrowserControl&)> OnActive;
+  // A key press before the engine handles it; set `handled` to keep it from the engine.
+  std::function<void(BrowserControl&, const KeyPress&, bool& handled)> OnAcceleratorKeyPressed;
+  // The engine's default items by name, top level only; the result is the menu shown.
+  std::function<std::vector<ContextMenuEntry>(BrowserControl&, const std::vector<std::string>&)>
+      OnContextMenuRequested;
+  std::function<void(BrowserControl&, ShellCommand)> OnContextMenuCommand;
+  std::function<void(BrowserControl&)> OnDocumentTitleChanged;
+  std::function<void(BrowserControl&)> OnDomContentLoaded;
+  // A page asks for a new window; the control never opens one itself.
+  std::function<void(BrowserControl&, const std::string& uri)> OnNewWindowRequested;
+};
+
+class BrowserControl {
+ public:
+  virtual ~BrowserControl() = default;
+
+  // Profile folder, shared access to it, private mode: only while inactive.
+  virtual void SetDataFolder(const std::string& folder) = 0;
+  virtual void SetDataFolderExclusive(bool exclusive) = 0;
+  virtual void SetPrivateMode(bool private_mode) = 0;
+
+  // Before activation: the first address. While active: navigates at once.
+  virtual void SetUri(const std::string& uri) = 0;
+  // The engine's current address while active, otherwise the one last set.
+  virtual std::string CurrentUri() const = 0;
+
+  // True starts the engine (asynchronous; OnActive follows), false closes it.
+  virtual void SetActive(bool active) = 0;
+  virtual bool IsActive() const = 0;
+  virtual void SetVisible(bool visible) = 0;
+
+  virtual void ApplySettings(const BrowserSettings& settings) = 0;
+  // Makes the object callable from page scripts under `name`. Raises on failure.
+  virtual void AddHostObject(const std::string& name, std::shared_ptr<TmyAutomation> object) = 0;
+
+  virtual std::string DocumentTitle() const = 0;
+  virtual void SetEvents(BrowserEvents events) = 0;
+};
+
+}  // namespace velumbra

@@ -1,0 +1,63 @@
+#include "browser/engine_folder.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "extras/resource_utils.h"
+#include "payload/path_hash.h"
+#include "platform/process_env.h"
+#include "platform/utf8_path.h"
+
+namespace velumbra {
+
+namespace {
+
+std::string& EngineFolderValue() {
+  static std::string folder;
+  return folder;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  return platform::PathToUtf8(platform::PathFromUtf8(folder) / platform::PathFromUtf8(name));
+}
+
+}  // namespace
+
+std::string FileNameOfPath(std::string_view path) {
+  const auto separator = path.find_last_of("/\\");
+  return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
+}
+
+std::string EngineFolderFor(const std::string& appdata_root,
+                            std::string_view executable_file_name) {
+  return JoinPath(JoinPath(appdata_root, "Velumbra_Child"), PathHash(executable_file_name));
+}
+
+std::string SharedPageFolderFor(const std::string& appdata_root) {
+  return JoinPath(appdata_root, "Velumbra");
+}
+
+void PrepareEngineFolder() {
+  PrepareEngineFolderFor(platform::AppDataRoot(), platform::ExecutablePath());
+}
+
+void PrepareEngineFolderFor(const std::string& appdata_root, const std::string& executable_path) {
+  const std::string folder = EngineFolderFor(appdata_root, FileNameOfPath(executable_path));
+  std::error_code ignored;  // a folder that cannot be made surfaces when the engine starts
+  std::filesystem::create_directories(platform::PathFromUtf8(folder), ignored);
+  // Only the Windows shell carries a loader library; elsewhere there is no such resource and
+  // nothing is written.
+  ExtractResourceToFile("WebView32", JoinPath(folder, "WebView2Loader32.dll"), false);
+  EngineFolderValue() = folder;
+}
+
+const std::string& EngineFolder() { return EngineFolderValue(); }
+
+std::string PrepareSharedPageFolder() {
+  const std::string folder = SharedPageFolderFor(platform::AppDataRoot());
+  std::error_code ignored;
+  std::filesystem::create_directories(platform::PathFromUtf8(folder), ignored);
+  return folder;
+}
+
+}  // namespace velumbra

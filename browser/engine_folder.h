@@ -1,0 +1,31 @@
+// Where the browsers keep their profiles: the main browser in a folder per executable name,
+// the tab pages of every executable in one shared folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velumbra {
+
+// APPDATA + "Velumbra_Child" + PathHash(executable file name), no trailing separator.
+std::string EngineFolderFor(const std::string& appdata_root, std::string_view executable_file_name);
+
+// APPDATA + "Velumbra": the profile folder of every tab page.
+std::string SharedPageFolderFor(const std::string& appdata_root);
+
+// The file name part of a path (after the last separator of either kind).
+std::string FileNameOfPath(std::string_view path);
+
+// Fixes EngineFolder for the running executable, creates it, and writes the engine's loader
+// library there when the executable carries one (never over an existing file). Raises a
+// file error when the loader cannot be written.
+void PrepareEngineFolder();
+void PrepareEngineFolderFor(const std::string& appdata_root, const std::string& executable_path);
+
+// The process-wide profile folder of the main browser; empty before PrepareEngineFolder.
+const std::string& EngineFolder();
+
+// The shared page folder of the running process, created when missing.
+std::string PrepareSharedPageFolder();
+
+}  // namespace velumbra

@@ -1,0 +1,369 @@
+#include "app/base_app_form.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/window_plan.h"
+#include "browser/engine_folder.h"
+#include "platform/process_env.h"
+#include "server/run_segment.h"
+#include "tests/unit/fake_shell_view.h"
+#include "tests/unit/fake_web_server.h"
+#include "tests/unit/scoped_environment.h"
+#include "tests/unit/test_folder.h"
+
+namespace velumbra {
+namespace {
+
+using testing::FakeBrowser;
+using testing::FakeMainWindow;
+
+class AnsweringPrompt final : public UserPrompt {
+ public:
+  bool AskYesNo(const std::string& text, const std::string&) override {
+    questions.push_back(text);
+    return false;
+  }
+  std::vector<std::string> questions;
+};
+
+class MemoryAutostartStore final : public platform::AutostartStore {
+ public:
+  bool CanOpen() override { return can_open; }
+  bool Exists(const std::string& name) override { return entries.count(name) > 0; }
+  void Write(const std::string& name, const std::string& command) override {
+    if (!error.empty()) throw std::runtime_error(error);
+    entries[name] = command;
+  }
+  void Remove(const std::string& name) override {
+    if (!error.empty()) throw std::runtime_error(error);
+    entries.erase(name);
+  }
+  std::map<std::string, std::string> entries;
+  bool can_open = true;
+  std::string error;
+};
+
+class BaseAppFormTest : public ::testing::Test {
+ protected:
+  BaseAppFormTest()
+      : appdata_("APPDATA", folder_.path().string()),
+        web_server_([](const HttpRequest&) { return HttpReply{}; },
+                    testing::FakePlatform(server_log_, reservations_, true)) {
+    options_.EX_Init_Width = 1024;
+    options_.EX_init_Height = 700;
+    options_.EX_Title_String = "Report Viewer";
+    options_.EX_Language_ID = 2;
+    options_.EX_SoftName = "Viewer";
+  }
+
+  TBase_APP_Form& CreateForm() {
+    ShellServices services;
+    services.appdata_root = folder_.path().string();
+    services.executable_path = (folder_.path() / "bin" / "Viewer.exe.exe").string();
+    services.prompt = &prompt_;
+    services.autostart = &autostart_;
+    services.show_message = [this](const std::string& text) { messages_.push_back(text); };
+    services.show_error = [this](const std::string& text, const std::string& caption) {
+      messages_.push_back(caption + ": " + text);
+    };
+    services.terminate_application = [this] { ++terminations_; };
+    services.host_actions.terminate_application = [this] { ++terminations_; };
+    services.clear_browser_cache = [this] { ++cache_clears_; };
+    services.show_about_box = [this] { ++about_boxes_; };
+    services.page_loaded = [this] { ++page_loads_; };
+    form_ = std::make_unique<TBase_APP_Form>(view_, web_server_, options_, std::move(services));
+    return *form_;
+  }
+
+  FakeBrowser& WindowBrowser() { return *view_.window_browser; }
+
+  testing::TestFolder folder_;
+  testing::ScopedEnvironmentVariable appdata_;
+  testing::ServerLog server_log_;
+  testing::ReservationLog reservations_;
+  TDataModule_WebServer web_server_;
+  OptionSet options_;
+  FakeMainWindow view_;
+  AnsweringPrompt prompt_;
+  MemoryAutostartStore autostart_;
+  std::vector<std::string> messages_;
+  int terminations_ = 0;
+  int cache_clears_ = 0;
+  int about_boxes_ = 0;
+  int page_loads_ = 0;
+  std::unique_ptr<TBase_APP_Form> form_;
+};
+
+TEST_F(BaseAppFormTest, SingleBrowserOpensTheServedStartPageWithTheWindowOptions) {
+  options_.EX_InprivateMode = true;
+  options_.EX_Title_Theme = "Carbon";
+  options_.EX_Title_MinButton = true;
+  TBase_APP_Form& form = CreateForm();
+  EXPECT_EQ(view_.caption, kDesignerCaption);
+
+  form.FormCreate();
+
+  EXPECT_EQ(view_.caption, "Report Viewer");
+  EXPECT_EQ(view_.bounds.width, 1024);
+  EXPECT_EQ(view_.bounds.height, 700);
+  EXPECT_TRUE(view_.minimize_button);
+  EXPECT_FALSE(view_.maximize_button);
+  EXPECT_EQ(view_.theme, "Carbon");
+  ASSERT_NE(view_.window_browser, nullptr);
+  FakeBrowser& browser = WindowBrowser();
+  EXPECT_EQ(browser.uri, "http://localhost:80/Velumbra/" + RunSegment() + "/index.html");
+  EXPECT_EQ(browser.data_folder, EngineFolderFor(folder_.path().string(), "Viewer.exe.exe"));
+  EXPECT_FALSE(browser.exclusive);
+  EXPECT_TRUE(browser.private_mode);
+  EXPECT_FALSE(browser.visible);
+  EXPECT_FALSE(browser.active);
+  // The window caption never follows the page title in this mode.
+  EXPECT_FALSE(browser.events.OnDocumentTitleChanged);
+  EXPECT_FALSE(view_.tabs_shown);
+}
+
+TEST_F(BaseAppFormTest, ShowStartsTheEngineAndAddsTheAboutItemOnce) {
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  form.FormShow();
+  form.FormShow();
+
+  EXPECT_TRUE(WindowBrowser().visible);
+  EXPECT_EQ(WindowBrowser().activations, 1);
+  EXPECT_EQ(view_.system_menu, (std::vector<std::string>{"-", "2024:About Viewer"}));
+  view_.events.OnSystemCommand(AboutCommandId);
+  view_.events.OnSystemCommand(AboutCommandId + 1);
+  EXPECT_EQ(about_boxes_, 1);
+}
+
+TEST_F(BaseAppFormTest, OtherLanguagesGetOnlyTheSeparator) {
+  options_.EX_Language_ID = 3;
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  form.FormShow();
+  EXPECT_EQ(view_.system_menu, std::vector<std::string>{"-"});
+}
+
+TEST_F(BaseAppFormTest, AServerThatDoesNotStartLeavesTheDesignedWindow) {
+  server_log_.start_error = "port in use";
+  reservations_.error = "refused";
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+
+  EXPECT_EQ(view_.caption, kDesignerCaption);
+  EXPECT_EQ(view_.bounds.width, 0);
+  ASSERT_NE(view_.window_browser, nullptr);  // the browser is still made
+  EXPECT_EQ(prompt_.questions.size(), 1u);
+}
+
+TEST_F(BaseAppFormTest, UrlModeOpensTheConfiguredAddressAsItIs) {
+  options_.EX_is_URL = true;
+  options_.EX_Web_URL_File = "https://Example.org/app?x=1";
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  EXPECT_EQ(WindowBrowser().uri, "https://Example.org/app?x=1");
+}
+
+TEST_F(BaseAppFormTest, ReadyBrowserGetsItsSettingsAndTheHostObjectOnlyWhenAllowed) {
+  options_.EX_UserAgent = "MyAgent";
+  options_.EX_Scroll_Wheel_Zoom = true;
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  form.FormShow();
+  WindowBrowser().BecomeReady();
+  EXPECT_EQ(WindowBrowser().settings.user_agent, "MyAgent (Chrome)");
+  EXPECT_TRUE(WindowBrowser().settings.zoom_control);
+  EXPECT_EQ(WindowBrowser().host_object, nullptr);
+
+  options_.EX_Supports_API = true;
+  WindowBrowser().BecomeReady();
+  ASSERT_NE(WindowBrowser().host_object, nullptr);
+  EXPECT_EQ(WindowBrowser().host_object_name, "Demo");
+}
+
+TEST_F(BaseAppFormTest, TheHostObjectAnswersOnlyTheStartPagesOrigin) {
+  options_.EX_Supports_API = true;
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  WindowBrowser().BecomeReady();
+  const auto& object = *WindowBrowser().host_object;
+
+  const std::string own_origin = OriginOfUrl(WindowBrowser().uri);
+  EXPECT_FALSE(object.Invoke("CloseProgram", {}, {"https://elsewhere.example", true}).succeeded);
+  EXPECT_FALSE(object.Invoke("CloseProgram", {}, {own_origin, false}).succeeded);
+  EXPECT_EQ(terminations_, 0);
+  EXPECT_TRUE(object.Invoke("CloseProgram", {}, {own_origin, true}).succeeded);
+  EXPECT_EQ(terminations_, 1);
+}
+
+TEST_F(BaseAppFormTest, AFailedHostObjectIsReportedAndTheBrowserGoesOn) {
+  options_.EX_Supports_API = true;
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  WindowBrowser().host_object_error = "no bridge";
+  WindowBrowser().BecomeReady();
+  EXPECT_EQ(messages_, std::vector<std::string>{"装载AddHostObject 出现错误: no bridge"});
+}
+
+TEST_F(BaseAppFormTest, KeysAndMenuCommandsReachTheWindow) {
+  options_.EX_Launch_Fullscreen = true;
+  options_.EX_Disabledebug = true;
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  FakeBrowser& browser = WindowBrowser();
+
+  bool handled = false;
+  browser.events.OnAcceleratorKeyPressed(browser, {kVirtualKeyF4, KeyEventKind::KeyDown}, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(cache_clears_, 1);
+  handled = false;
+  browser.events.OnAcceleratorKeyPressed(browser, {kVirtualKeyEscape, KeyEventKind::KeyDown},
+                                         handled);
+  EXPECT_FALSE(handled);
+  EXPECT_EQ(view_.close_requests, 1);
+
+  browser.events.OnContextMenuCommand(browser, ShellCommand::Exit);
+  browser.events.OnContextMenuCommand(browser, ShellCommand::About);
+  browser.events.OnContextMenuCommand(browser, ShellCommand::ClearCache);
+  EXPECT_EQ(view_.close_requests, 2);
+  EXPECT_EQ(about_boxes_, 1);
+  EXPECT_EQ(cache_clears_, 2);
+  // Full screen: no border, maximised, whatever the other options say.
+  EXPECT_TRUE(view_.fullscreen);
+  EXPECT_TRUE(view_.maximized);
+  EXPECT_FALSE(view_.resizable);
+}
+
+TEST_F(BaseAppFormTest, ContentLoadedSetsTheProcessFlag) {
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  PageLoadedFlag = false;
+  WindowBrowser().events.OnDomContentLoaded(WindowBrowser());
+  EXPECT_TRUE(PageLoadedFlag);
+  EXPECT_EQ(page_loads_, 1);
+}
+
+TEST_F(BaseAppFormTest, NewWindowsStayInTheSingleBrowser) {
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  WindowBrowser().events.OnNewWindowRequested(WindowBrowser(), "http://localhost/other.html");
+  EXPECT_EQ(WindowBrowser().uri, "http://localhost/other.html");
+  EXPECT_FALSE(view_.tabs_shown);
+}
+
+TEST_F(BaseAppFormTest, AutostartFollowsTheOptionAtEveryStart) {
+  options_.EX_Autostartonboot = true;
+  CreateForm().FormCreate();
+  const std::string path = (folder_.path() / "bin" / "Viewer.exe.exe").string();
+  EXPECT_EQ(autostart_.entries,
+            (std::map<std::string, std::string>{{"Viewer", "\"" + path + "\""}}));
+
+  options_.EX_Autostartonboot = false;
+  CreateForm().FormCreate();
+  EXPECT_TRUE(autostart_.entries.empty());
+}
+
+TEST_F(BaseAppFormTest, AFailedAutostartChangeIsShownAndStartUpGoesOn) {
+  options_.EX_Autostartonboot = true;
+  autostart_.error = "access denied";
+  CreateForm().FormCreate();
+  EXPECT_EQ(messages_, std::vector<std::string>{
+                           "操作失败：access denied\r提示：所有用户自启动需要管理员权限"});
+  EXPECT_EQ(view_.caption, "Report Viewer");
+
+  messages_.clear();
+  autostart_.can_open = false;
+  CreateForm().FormCreate();
+  EXPECT_TRUE(messages_.empty());  // an unopenable store fails without a message
+}
+
+class TabbedFormTest : public BaseAppFormTest {
+ protected:
+  TabbedFormTest() { options_.EX_TabStyle = true; }
+};
+
+TEST_F(TabbedFormTest, TheFirstTabWaitsForTheWindowsFirstShow) {
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  ASSERT_TRUE(view_.tabs_shown);
+  ASSERT_EQ(view_.TabCount(), 1);
+  EXPECT_EQ(view_.window_browser, nullptr);
+  FakeBrowser& first = view_.Tab(0);
+  EXPECT_EQ(first.data_folder, SharedPageFolderFor(folder_.path().string()));
+  EXPECT_FALSE(first.active);
+  EXPECT_TRUE(first.events.OnDocumentTitleChanged);
+
+  form.FormShow();
+  EXPECT_TRUE(first.active);
+  form.FormShow();
+  EXPECT_EQ(first.activations, 1);
+}
+
+TEST_F(TabbedFormTest, NewWindowRequestsOpenOrReuseTabs) {
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  form.FormShow();
+  FakeBrowser& first = view_.Tab(0);
+
+  first.events.OnNewWindowRequested(first, "http://localhost/a.html");
+  ASSERT_EQ(view_.TabCount(), 2);
+  EXPECT_TRUE(view_.Tab(1).active);  // later tabs start at once
+  EXPECT_EQ(view_.active_tab, 1);
+
+  view_.SelectTab(0);
+  const std::size_t loads_before = view_.Tab(1).loads.size();
+  first.events.OnNewWindowRequested(first, "http://localhost/a.html");
+  EXPECT_EQ(view_.TabCount(), 2);
+  EXPECT_EQ(view_.active_tab, 1);
+  EXPECT_EQ(view_.Tab(1).loads.size(), loads_before + 1);  // the found tab loads it again
+
+  // Only the exact address matches.
+  first.events.OnNewWindowRequested(first, "http://localhost/A.html");
+  EXPECT_EQ(view_.TabCount(), 3);
+}
+
+TEST_F(TabbedFormTest, TitlesNameTheTabs) {
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  FakeBrowser& first = view_.Tab(0);
+  first.title = "Report";
+  first.events.OnDocumentTitleChanged(first);
+  EXPECT_EQ(view_.captions[0], "   REPORT ");
+  first.title = "Index.HTML";
+  first.events.OnDocumentTitleChanged(first);
+  EXPECT_EQ(view_.captions[0], "        Velumbra   ");
+}
+
+TEST_F(TabbedFormTest, TheFirstTabOnlyClosesByTheButtonAndNeverAsTheLastOne) {
+  view_.scale = 125;
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  form.FormShow();
+  EXPECT_FALSE(view_.close_button_visible);
+  view_.events.OnTabDoubleClick(0);
+  view_.events.OnCloseButtonClick();
+  EXPECT_EQ(view_.TabCount(), 1);
+
+  view_.Tab(0).events.OnNewWindowRequested(view_.Tab(0), "http://localhost/b.html");
+  view_.Tab(0).events.OnNewWindowRequested(view_.Tab(0), "http://localhost/c.html");
+  EXPECT_TRUE(view_.close_button_visible);
+  EXPECT_EQ(view_.close_button_size, 22);
+  EXPECT_EQ(view_.close_button_hint, "Close Current Page");
+
+  view_.events.OnTabDoubleClick(0);
+  EXPECT_EQ(view_.TabCount(), 3);
+  view_.SelectTab(0);
+  view_.events.OnCloseButtonClick();
+  ASSERT_EQ(view_.TabCount(), 2);
+  EXPECT_EQ(view_.Tab(0).uri, "http://localhost/b.html");
+  view_.events.OnTabDoubleClick(0);  // the former second tab is now the first
+  EXPECT_EQ(view_.TabCount(), 2);
+  view_.events.OnTabDoubleClick(1);
+  EXPECT_EQ(view_.TabCount(), 1);
+  EXPECT_FALSE(view_.close_button_visible);
+}
+
+}  // namespace
+}  // namespace velumbra

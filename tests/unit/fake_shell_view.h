@@ -1,0 +1,151 @@
+// A main window and browsers that record what the window logic does to them.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/main_window_view.h"
+
+namespace velumbra::testing {
+
+class FakeBrowser final : public BrowserControl {
+ public:
+  void SetDataFolder(const std::string& folder) override { data_folder = folder; }
+  void SetDataFolderExclusive(bool value) override { exclusive = value; }
+  void SetPrivateMode(bool value) override { private_mode = value; }
+  void SetUri(const std::string& value) override {
+    uri = value;
+    loads.push_back(value);
+  }
+  std::string CurrentUri() const override { return uri; }
+  void SetActive(bool value) override {
+    if (value && !activation_error.empty()) throw std::runtime_error(activation_error);
+    active = value;
+    ++activations;
+  }
+  bool IsActive() const override { return active; }
+  void SetVisible(bool value) override { visible = value; }
+  void ApplySettings(const BrowserSettings& value) override { settings = value; }
+  void AddHostObject(const std::string& name, std::shared_ptr<TmyAutomation> object) override {
+    if (!host_object_error.empty()) throw std::runtime_error(host_object_error);
+    host_object_name = name;
+    host_object = std::move(object);
+  }
+  std::string DocumentTitle() const override { return title; }
+  void SetEvents(BrowserEvents value) override { events = std::move(value); }
+
+  // Raises OnActive as the engine would once ready.
+  void BecomeReady() {
+    if (events.OnActive) events.OnActive(*this);
+  }
+
+  std::string data_folder;
+  bool exclusive = true;
+  bool private_mode = false;
+  std::string uri;
+  std::vector<std::string> loads;
+  bool active = false;
+  int activations = 0;
+  bool visible = true;
+  BrowserSettings settings;
+  std::string host_object_name;
+  std::shared_ptr<TmyAutomation> host_object;
+  std::string title;
+  BrowserEvents events;
+  std::string activation_error;
+  std::string host_object_error;
+};
+
+class FakeMainWindow final : public MainWindowView {
+ public:
+  void SetEvents(MainWindowEvents value) override { events = std::move(value); }
+  void SetSize(int width, int height) override { bounds.width = width, bounds.height = height; }
+  void SetCenteredOnScreen(bool value) override { centred = value; }
+  void SetBounds(const WindowRect& value) override { bounds = value; }
+  WindowRect Bounds() const override { return bounds; }
+  void SetResizable(bool value) override { resizable = value; }
+  void SetKeepOnTop(bool value) override { on_top = value; }
+  void SetMaximized(bool value) override { maximized = value; }
+  void SetFullscreen(bool value) override { fullscreen = value; }
+  void SetCaption(const std::string& value) override { caption = value; }
+  void SetTitleButtons(bool minimize, bool maximize) override {
+    minimize_button = minimize, maximize_button = maximize;
+  }
+  void SetTheme(const std::string& value) override { theme = value; }
+  bool SetExcludedFromCapture(bool value) override {
+    excluded_from_capture = value;
+    return false;
+  }
+  void AppendSystemMenuSeparator() override { system_menu.push_back("-"); }
+  void AppendSystemMenuItem(int id, const std::string& text) override {
+    system_menu.push_back(std::to_string(id) + ":" + text);
+  }
+  int CurrentScalePercent() const override { return scale; }
+  std::unique_ptr<BrowserControl> CreateWindowBrowser() override {
+    auto browser = std::make_unique<FakeBrowser>();
+    window_browser = browser.get();
+    return browser;
+  }
+  void ShowTabs() override { tabs_shown = true; }
+  BrowserControl& AddTabPage() override {
+    tabs.push_back(std::make_unique<FakeBrowser>());
+    captions.emplace_back();
+    active_tab = static_cast<int>(tabs.size()) - 1;
+    return *tabs.back();
+  }
+  int TabCount() const override { return static_cast<int>(tabs.size()); }
+  BrowserControl& TabBrowser(int index) override { return *tabs.at(index); }
+  int TabIndexOf(const BrowserControl& browser) const override {
+    for (std::size_t index = 0; index < tabs.size(); ++index) {
+      if (tabs[index].get() == &browser) return static_cast<int>(index);
+    }
+    return -1;
+  }
+  int ActiveTabIndex() const override { return active_tab; }
+  void SelectTab(int index) override { active_tab = index; }
+  void RemoveTab(int index) override {
+    tabs.erase(tabs.begin() + index);
+    captions.erase(captions.begin() + index);
+    if (active_tab >= TabCount()) active_tab = TabCount() - 1;
+  }
+  void SetTabCaption(int index, const std::string& value) override { captions.at(index) = value; }
+  void SetCloseButton(bool visible, int size, const std::string& hint) override {
+    close_button_visible = visible;
+    close_button_size = size;
+    close_button_hint = hint;
+  }
+  void Show() override {
+    if (events.OnShow) events.OnShow();
+  }
+  void Close() override { ++close_requests; }
+
+  FakeBrowser& Tab(int index) { return *tabs.at(index); }
+
+  MainWindowEvents events;
+  WindowRect bounds;
+  bool centred = false;
+  bool resizable = false;
+  bool on_top = false;
+  bool maximized = false;
+  bool fullscreen = false;
+  std::string caption;
+  bool minimize_button = true;
+  bool maximize_button = true;
+  std::string theme;
+  bool excluded_from_capture = false;
+  std::vector<std::string> system_menu;
+  int scale = 100;
+  FakeBrowser* window_browser = nullptr;
+  bool tabs_shown = false;
+  std::vector<std::unique_ptr<FakeBrowser>> tabs;
+  std::vector<std::string> captions;
+  int active_tab = -1;
+  bool close_button_visible = false;
+  int close_button_size = 0;
+  std::string close_button_hint;
+  int close_requests = 0;
+};
+
+}  // namespace velumbra::testing
