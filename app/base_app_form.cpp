@@ -13,12 +13,11 @@
 #include "app/window_position.h"
 #include "browser/engine_folder.h"
 #include "browser/tab_caption.h"
+#include "extras/page_loaded_flag.h"
 #include "payload/content_archive.h"
 #include "platform/utf8_path.h"
 
 namespace velumbra {
-
-bool PageLoadedFlag = false;
 
 namespace {
 
@@ -293,7 +292,7 @@ void TBase_APP_Form::WebViewDocumentTitleChanged(BrowserControl& sender) {
 }
 
 void TBase_APP_Form::WebViewDomContentLoaded(BrowserControl& /*sender*/) {
-  PageLoadedFlag = true;
+  SetPageLoadedFlag(true);
   Call(services_.page_loaded);
 }
 

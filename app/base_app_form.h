@@ -14,9 +14,6 @@
 
 namespace velumbra {
 
-// Set when a page's content has loaded; the splash screen waits for it.
-extern bool PageLoadedFlag;
-
 class TBase_APP_Form {
  public:
   TBase_APP_Form(MainWindowView& view, TDataModule_WebServer& web_server, const OptionSet& options,

@@ -6,6 +6,7 @@
 
 #include "app/window_plan.h"
 #include "browser/engine_folder.h"
+#include "extras/page_loaded_flag.h"
 #include "platform/process_env.h"
 #include "server/run_segment.h"
 #include "tests/unit/fake_shell_view.h"
@@ -239,9 +240,9 @@ TEST_F(BaseAppFormTest, KeysAndMenuCommandsReachTheWindow) {
 TEST_F(BaseAppFormTest, ContentLoadedSetsTheProcessFlag) {
   TBase_APP_Form& form = CreateForm();
   form.FormCreate();
-  PageLoadedFlag = false;
+  SetPageLoadedFlag(false);
   WindowBrowser().events.OnDomContentLoaded(WindowBrowser());
-  EXPECT_TRUE(PageLoadedFlag);
+  EXPECT_TRUE(PageLoadedFlag());
   EXPECT_EQ(page_loads_, 1);
 }
 
