@@ -1,6 +1,8 @@
 #include "app/main_window_gtk.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/theme_table.h"
@@ -52,6 +54,7 @@ class GtkMainWindowImpl final : public GtkMainWindow {
     gtk_window_set_default_size(GTK_WINDOW(window_), 636, 424);
 
     g_signal_connect(window_, "show", G_CALLBACK(OnShow), this);
+    g_signal_connect(window_, "map-event", G_CALLBACK(OnMapped), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroyed), this);
   }
@@ -72,11 +75,15 @@ class GtkMainWindowImpl final : public GtkMainWindow {
 
   void SetEvents(MainWindowEvents events) override { events_ = std::move(events); }
 
+  // Sizes are of the whole window, title bar and borders included, as on the other platform.
+  // GTK sizes the content below its header bar, so the decoration is measured once the
+  // window is on screen and the size corrected then.
   void SetSize(int width, int height) override {
-    if (width > 0 && height > 0) {
-      gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
-      gtk_window_resize(GTK_WINDOW(window_), width, height);
-    }
+    if (width <= 0 || height <= 0) return;
+    wanted_outer_size_ = {width, height};
+    gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
+    gtk_window_resize(GTK_WINDOW(window_), width, height);
+    if (gtk_widget_get_mapped(window_)) CorrectOuterSize();
   }
 
   void SetCenteredOnScreen(bool centred) override {
@@ -91,7 +98,13 @@ class GtkMainWindowImpl final : public GtkMainWindow {
   WindowRect Bounds() const override {
     WindowRect bounds;
     gtk_window_get_position(GTK_WINDOW(window_), &bounds.left, &bounds.top);
-    gtk_window_get_size(GTK_WINDOW(window_), &bounds.width, &bounds.height);
+    const GdkWindow* gdk_window = gtk_widget_get_window(window_);
+    if (gdk_window != nullptr) {
+      bounds.width = gdk_window_get_width(const_cast<GdkWindow*>(gdk_window));
+      bounds.height = gdk_window_get_height(const_cast<GdkWindow*>(gdk_window));
+    } else {
+      gtk_window_get_size(GTK_WINDOW(window_), &bounds.width, &bounds.height);
+    }
     return bounds;
   }
 
@@ -240,6 +253,25 @@ class GtkMainWindowImpl final : public GtkMainWindow {
   void Close() override { gtk_window_close(GTK_WINDOW(window_)); }
 
  private:
+  void CorrectOuterSize() {
+    if (!wanted_outer_size_ || gtk_window_is_maximized(GTK_WINDOW(window_))) return;
+    GdkWindow* gdk_window = gtk_widget_get_window(window_);
+    int content_width = 0;
+    int content_height = 0;
+    gtk_window_get_size(GTK_WINDOW(window_), &content_width, &content_height);
+    const int decoration_width = gdk_window_get_width(gdk_window) - content_width;
+    const int decoration_height = gdk_window_get_height(gdk_window) - content_height;
+    const auto [width, height] = *wanted_outer_size_;
+    wanted_outer_size_.reset();
+    gtk_window_resize(GTK_WINDOW(window_), std::max(1, width - decoration_width),
+                      std::max(1, height - decoration_height));
+  }
+
+  static gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<GtkMainWindowImpl*>(self)->CorrectOuterSize();
+    return FALSE;
+  }
+
   // The tab captions, joined by "|", as the window property _VELUMBRA_TAB_CAPTIONS: what
   // the tabs show can be read by tools that see only X windows.
   void PublishTabCaptions() {
@@ -320,6 +352,7 @@ class GtkMainWindowImpl final : public GtkMainWindow {
 
   GtkWidget* window_ = nullptr;
   GtkWidget* header_ = nullptr;
+  std::optional<std::pair<int, int>> wanted_outer_size_;
   GtkWidget* menu_ = nullptr;
   GtkWidget* menu_button_ = nullptr;
   GtkWidget* client_ = nullptr;

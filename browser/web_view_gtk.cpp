@@ -217,7 +217,10 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     g_object_ref_sink(view_);
     g_object_unref(content);
     WebKitSettings* engine = webkit_web_view_get_settings(view_);
+    // The engine defaults of the other platform: developer tools on, and scripts may open
+    // windows (the shell turns every such request into a tab or a navigation).
     webkit_settings_set_enable_developer_extras(engine, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(engine, TRUE);
 
     webkit_user_content_manager_register_script_message_handler_in_world(
         content, kEventsHandlerName, kEventsWorldName);

@@ -71,9 +71,14 @@ class VirtualDesktop:
 
     def wait_for_window(self, pid, timeout=60):
         """The first visible window of the process, waited for by xdotool."""
-        out = self.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid)],
-                       timeout=timeout)
-        return int(out.split()[0])
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            # xdotool gives up with BadWindow when a window it looks at goes away meanwhile.
+            out = self.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(pid)],
+                           check=False, timeout=timeout)
+            if out.split():
+                return int(out.split()[0])
+        raise AssertionError(f"no window of process {pid} within {timeout} s")
 
     def window_property(self, window, name):
         return self.run(["xprop", "-id", str(window), name], check=False)
@@ -98,9 +103,13 @@ class VirtualDesktop:
         return self.run(["xdotool", "getwindowname", str(window)]).strip()
 
     def window_size(self, window):
+        """The window's size without the invisible margins of client-side decorations."""
         out = self.run(["xdotool", "getwindowgeometry", "--shell", str(window)])
         values = dict(line.split("=", 1) for line in out.split())
-        return int(values["WIDTH"]), int(values["HEIGHT"])
+        extents = self.window_property(window, "_GTK_FRAME_EXTENTS")
+        left, right, top, bottom = ([int(v) for v in extents.split("=", 1)[1].split(",")]
+                                    if "=" in extents else (0, 0, 0, 0))
+        return int(values["WIDTH"]) - left - right, int(values["HEIGHT"]) - top - bottom
 
     def screenshot(self, path):
         self.run(["import", "-window", "root", str(path)])

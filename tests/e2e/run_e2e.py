@@ -279,7 +279,7 @@ class LinuxShellTest(DesktopTest):
         self.assertRegex(href, r"^http://localhost:\d+/Velumbra/\d{18,19}/index\.html$")
         window = shell.wait_until_loaded()
         self.assertEqual(self.desktop.window_name(window), "Window caption test")
-        self.assertEqual(self.desktop.window_size(window), (900, 640))
+        self.assertEqual(self.desktop.window_size(window), (900, 640))  # title bar included
 
     def test_url_mode_opens_its_address_and_writes_no_archive(self):
         self.reports.pages["/remote.html"] = (self.reports.report_script() +
@@ -319,7 +319,7 @@ class LinuxShellTest(DesktopTest):
         window = shell.wait_until_loaded()
         self.desktop.run(["xdotool", "windowactivate", "--sync", str(window)])
         self.desktop.run(["xdotool", "mousemove", "--window", str(window), "200", "200", "click", "1"])
-        self.desktop.run(["xdotool", "key", "--window", str(window), "F12", "a"])
+        self.desktop.run(["xdotool", "key", "F12", "a"])
         seen = []
         while "a" not in seen:
             seen.append(self.reports.next_report("key", timeout=30))
@@ -333,8 +333,8 @@ class LinuxShellTest(DesktopTest):
         content = self.content({"index.html": "<script>addEventListener('load', () => "
                                 "chrome.webview.hostObjects.Demo.ChangeSkin('Carbon').then(() => {"
                                 "report('skin', 'ok');"
-                                "chrome.webview.hostObjects.sync.Demo.CloseProgram(); });"
-                                ");</script>"})
+                                "chrome.webview.hostObjects.sync.Demo.CloseProgram(); }));"
+                                "</script>"})
         packaged = self.pack(self.shell(), {"EX_Supports_API": True, "EX_Confirm_on_Exit": True},
                              content=content)
         shell = self.launch(packaged)
@@ -465,6 +465,14 @@ class WindowsPackageTest(PackagedAppTest):
             server.wait()
 
 
+def _flatten(suite):
+    for item in suite:
+        if isinstance(item, unittest.TestSuite):
+            yield from _flatten(item)
+        else:
+            yield item
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
@@ -479,6 +487,9 @@ def main():
     suite.addTests(loader.loadTestsFromTestCase(LinuxShellTest))
     if ARGS.windows_build and ARGS.windows_product:
         suite.addTests(loader.loadTestsFromTestCase(WindowsPackageTest))
+    if rest:  # names given: run only the tests whose id contains one of them
+        suite = unittest.TestSuite(test for test in _flatten(suite)
+                                   if any(name in test.id() for name in rest))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
 
