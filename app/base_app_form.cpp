@@ -7,13 +7,16 @@
 #include <thread>
 
 #include "app/autostart.h"
+#include "app/hotkey_code.h"
 #include "app/shell_texts.h"
 #include "app/tab_rules.h"
+#include "app/tray_rules.h"
 #include "app/window_plan.h"
 #include "app/window_position.h"
 #include "browser/engine_folder.h"
 #include "browser/tab_caption.h"
 #include "extras/page_loaded_flag.h"
+#include "extras/splash_rules.h"
 #include "payload/content_archive.h"
 #include "platform/utf8_path.h"
 
@@ -38,6 +41,8 @@ TBase_APP_Form::TBase_APP_Form(MainWindowView& view, TDataModule_WebServer& web_
   events.OnSystemCommand = [this](int id) { SysCommandHandler(id); };
   events.OnTabDoubleClick = [this](int index) { PageControlMouseDown(index, true); };
   events.OnCloseButtonClick = [this] { FCloseBtnClick(); };
+  events.OnHide = [this] { FormHide(); };
+  events.OnCloseQuery = [this] { return FormCloseQuery(ExitPath::CloseBox); };
   events.OnDestroy = [this] { FormDestroy(); };
   view_.SetEvents(std::move(events));
   view_.SetCaption(kDesignerCaption);
@@ -121,13 +126,22 @@ void TBase_APP_Form::FormShow() {
     // Tab pages wait for the window's first show before their engines start.
     for (int index = 0; index < view_.TabCount(); ++index) ActivatePage(view_.TabBrowser(index));
   }
+  if (services_.set_tray_icon_visible) services_.set_tray_icon_visible(false);
   if (!Appended_Menu) {
     view_.AppendSystemMenuSeparator();
     const std::string about = SystemMenuAboutText(options_.EX_Language_ID, options_.EX_SoftName);
     if (!about.empty()) view_.AppendSystemMenuItem(AboutCommandId, about);
     Appended_Menu = true;
   }
-  Call(services_.show_splash_once);
+  ShowSplashOnce();
+}
+
+void TBase_APP_Form::ShowSplashOnce() {
+  if (!ShouldShowSplash(options_, Showed_Flash)) return;
+  // The splash waits for a page loaded after it appeared.
+  SetPageLoadedFlag(false);
+  Call(services_.show_splash);
+  Showed_Flash = true;
 }
 
 void TBase_APP_Form::SysCommandHandler(int command_id) {
@@ -139,11 +153,13 @@ void TBase_APP_Form::SysCommandHandler(int command_id) {
 void TBase_APP_Form::FormDestroy() {
   if (!WebView_) return;
   WebView_->SetActive(false);
-  if (!options_.EX_Clear_Data_on_Exit) return;
+  const auto profile =
+      ProfileFolderToDeleteOnExit(options_, platform::PathFromUtf8(EngineFolder()));
+  if (!profile) return;
   // Give the engine's processes a moment to let go of the profile's files.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::this_thread::sleep_for(kExitClearingWait);
   std::error_code ignored;  // files that cannot be deleted stay
-  std::filesystem::remove_all(platform::PathFromUtf8(EngineFolder()) / "EBWebView", ignored);
+  std::filesystem::remove_all(*profile, ignored);
 }
 
 BrowserEvents TBase_APP_Form::EventsFor(bool with_title) {
@@ -251,13 +267,111 @@ void TBase_APP_Form::ExposeHostObject(BrowserControl* view) {
 
 void TBase_APP_Form::CloseMainWindow() { view_.Close(); }
 
+bool TBase_APP_Form::FormCloseQuery(ExitPath path) {
+  if (services_.exit_prompts == nullptr) return true;
+  const ExitResult result = RunExit(path, options_, *services_.exit_prompts);
+  switch (result.outcome) {
+    case ExitOutcome::HideToTray:
+      HideToTray();
+      return false;
+    case ExitOutcome::Stay:
+      return false;
+    case ExitOutcome::Exit:
+      break;
+  }
+  if (result.save_window_position) SaveWindowPosition();
+  return true;
+}
+
+void TBase_APP_Form::HideToTray() {
+  view_.Hide();
+  view_.SetTaskbarButton(false);
+}
+
+void TBase_APP_Form::FormHide() {
+  if (services_.set_tray_icon_visible) {
+    services_.set_tray_icon_visible(TrayIconShownWhileHidden(options_));
+  }
+}
+
+void TBase_APP_Form::TrayIconClick() {
+  view_.Show();
+  view_.SetTaskbarButton(true);
+}
+
+// The taskbar button stays as it was: after a hide to the tray the window comes back
+// without one.
+void TBase_APP_Form::N_ShowClick() { view_.Show(); }
+
+void TBase_APP_Form::N_AboutClick() { Call(services_.show_about_box); }
+
+void TBase_APP_Form::N_ExitClick() {
+  if (services_.exit_prompts == nullptr) return;
+  const ExitResult result = RunExit(ExitPath::TrayMenuExit, options_, *services_.exit_prompts);
+  if (result.outcome != ExitOutcome::Exit) return;
+  if (result.save_window_position) SaveWindowPosition();
+  Call(services_.terminate_application);
+}
+
+void TBase_APP_Form::HotKeyToggle(std::uint32_t hot_key) {
+  switch (DecideHotKeyToggle(hot_key, options_, view_.IsVisible())) {
+    case HotKeyToggleAction::Hide:
+      HideToTray();
+      break;
+    case HotKeyToggleAction::Show:
+      view_.Show();
+      view_.SetTaskbarButton(true);
+      view_.BringToFront();
+      break;
+    case HotKeyToggleAction::None:
+      break;
+  }
+}
+
+void TBase_APP_Form::SaveWindowPosition() {
+  SavedWindowPosition position;
+  position.scale = view_.CurrentScalePercent();
+  position.bounds = view_.Bounds();
+  try {
+    velumbra::SaveWindowPosition(
+        WindowPositionPathFor(services_.appdata_root, services_.executable_path), position);
+  } catch (const std::exception&) {
+    // A position that cannot be written is not worth keeping the program from ending.
+  }
+}
+
+BrowserControl* TBase_APP_Form::ClearTargetBrowser() {
+  const int active = view_.ActiveTabIndex();
+  switch (ChooseClearTarget(options_, WebView_ != nullptr, active >= 0)) {
+    case ClearTarget::MainBrowser:
+      return WebView_.get();
+    case ClearTarget::ActivePage:
+      return &view_.TabBrowser(active);
+    case ClearTarget::None:
+      break;
+  }
+  return nullptr;
+}
+
+void TBase_APP_Form::ClearBrowserCache() {
+  if (!services_.ask_clear_kind) return;
+  const std::uint8_t kind = services_.ask_clear_kind();
+  BrowserControl* target = ClearTargetBrowser();
+  if (kind == kClearNothing || target == nullptr || !target->IsActive()) return;
+  target->ClearBrowsingData(KindsToClear(kind), [this] {
+    if (services_.show_information) {
+      services_.show_information(std::string(kClearDoneMessage), std::string(kClearDoneCaption));
+    }
+  });
+}
+
 void TBase_APP_Form::WebViewAcceleratorKeyPressed(BrowserControl& /*sender*/, const KeyPress& key,
                                                   bool& handled) {
   const AcceleratorDecision decision = DecideAcceleratorKey(key, options_);
   if (decision.handled) handled = true;
   switch (decision.action) {
     case AcceleratorAction::ClearBrowserCache:
-      Call(services_.clear_browser_cache);
+      ClearBrowserCache();
       break;
     case AcceleratorAction::CloseMainWindow:
       CloseMainWindow();
@@ -275,7 +389,7 @@ std::vector<ContextMenuEntry> TBase_APP_Form::WebViewContextMenuRequested(
 void TBase_APP_Form::WebViewContextMenuCommand(BrowserControl& /*sender*/, ShellCommand command) {
   switch (command) {
     case ShellCommand::ClearCache:
-      Call(services_.clear_browser_cache);
+      ClearBrowserCache();
       break;
     case ShellCommand::About:
       Call(services_.show_about_box);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_rules.h"
 #include "app/main_window_view.h"
 #include "app/shell_services.h"
 #include "payload/option_set.h"
@@ -22,6 +23,17 @@ class TBase_APP_Form {
   void FormCreate();
   void FormShow();
   void FormDestroy();
+  // The close query: true lets the window close.
+  bool FormCloseQuery(ExitPath path);
+  void FormHide();
+  void TrayIconClick();
+  void N_ShowClick();
+  void N_AboutClick();
+  void N_ExitClick();
+  void HotKeyToggle(std::uint32_t hot_key);
+  void ClearBrowserCache();
+  void SaveWindowPosition();
+  void ShowSplashOnce();
   bool ApplyWindowOptions();
   void SysCommandHandler(int command_id);
 
@@ -54,6 +66,8 @@ class TBase_APP_Form {
   void RemovePage(int tab_index);
   void UpdateCloseButton();
   void CloseMainWindow();
+  void HideToTray();
+  BrowserControl* ClearTargetBrowser();
 
   MainWindowView& view_;
   TDataModule_WebServer& web_server_;

@@ -54,6 +54,7 @@ class GtkMainWindowImpl final : public GtkMainWindow {
     gtk_window_set_default_size(GTK_WINDOW(window_), 636, 424);
 
     g_signal_connect(window_, "show", G_CALLBACK(OnShow), this);
+    g_signal_connect(window_, "hide", G_CALLBACK(OnHidden), this);
     g_signal_connect(window_, "map-event", G_CALLBACK(OnMapped), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroyed), this);
@@ -250,6 +251,19 @@ class GtkMainWindowImpl final : public GtkMainWindow {
 
   void Show() override { gtk_widget_show_all(window_); }
 
+  void Hide() override { gtk_widget_hide(window_); }
+
+  bool IsVisible() const override { return gtk_widget_get_visible(window_); }
+
+  void SetTaskbarButton(bool present) override {
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), !present);
+  }
+
+  void BringToFront() override {
+    gtk_window_deiconify(GTK_WINDOW(window_));
+    gtk_window_present_with_time(GTK_WINDOW(window_), X11ServerTime(window_));
+  }
+
   void Close() override { gtk_window_close(GTK_WINDOW(window_)); }
 
  private:
@@ -311,6 +325,11 @@ class GtkMainWindowImpl final : public GtkMainWindow {
   static void OnShow(GtkWidget*, gpointer self) {
     auto* window = static_cast<GtkMainWindowImpl*>(self);
     if (window->events_.OnShow) window->events_.OnShow();
+  }
+
+  static void OnHidden(GtkWidget*, gpointer self) {
+    auto* window = static_cast<GtkMainWindowImpl*>(self);
+    if (window->events_.OnHide) window->events_.OnHide();
   }
 
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self) {

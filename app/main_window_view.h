@@ -22,6 +22,7 @@ struct WindowRect {
 // What the window reports back to its logic, on the UI thread.
 struct MainWindowEvents {
   std::function<void()> OnShow;
+  std::function<void()> OnHide;
   std::function<void(int command_id)> OnSystemCommand;
   std::function<void(int tab_index)> OnTabDoubleClick;
   std::function<void()> OnCloseButtonClick;
@@ -77,6 +78,12 @@ class MainWindowView {
   virtual void SetCloseButton(bool visible, int size_pixels, const std::string& hint) = 0;
 
   virtual void Show() = 0;
+  virtual void Hide() = 0;
+  virtual bool IsVisible() const = 0;
+  // The window's button in the taskbar (on X11: the skip-taskbar hint, inverted).
+  virtual void SetTaskbarButton(bool present) = 0;
+  // Restores a minimised window and brings it in front of the others.
+  virtual void BringToFront() = 0;
   // Closes through the normal close path (the close query decides).
   virtual void Close() = 0;
 };

@@ -5,8 +5,17 @@
 #include <exception>
 
 #include "app/base_app_form.h"
+#include "app/exit_password_dialog_gtk.h"
+#include "app/hotkey_code.h"
 #include "app/main_window_gtk.h"
+#include "app/tray_icon_gtk.h"
+#include "app/x11_hotkeys_gtk.h"
 #include "app/x11_window_gtk.h"
+#include "browser/clear_data_dialog_gtk.h"
+#include "extras/about_box_gtk.h"
+#include "extras/page_loaded_flag.h"
+#include "extras/splash_gtk.h"
+#include "extras/splash_rules.h"
 #include "platform/autostart_store.h"
 #include "platform/process_env.h"
 #include "platform/shutdown.h"
@@ -62,6 +71,32 @@ void QuitSoon() {
       nullptr);
 }
 
+// The exit question, the exit password dialog and the beep, as GTK shows them.
+class GtkExitPrompts final : public ExitPrompts {
+ public:
+  GtkExitPrompts(GtkWindow* parent, const OptionSet& options)
+      : parent_(parent), options_(options) {}
+
+  bool AskYesNo(const ExitQuestion& question) override {
+    GtkWidget* dialog = gtk_message_dialog_new(parent_, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                               GTK_BUTTONS_YES_NO, "%s", question.text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), question.caption.c_str());
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_NO);
+    const int answer = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return answer == GTK_RESPONSE_YES;
+  }
+
+  std::string AskExitPasswordText() override { return AskExitPasswordText(parent_, options_); }
+
+  // X11 rings the display's bell; its pitch and length cannot be chosen.
+  void Beep(int, int) override { gdk_display_beep(gdk_display_get_default()); }
+
+ private:
+  GtkWindow* parent_;
+  const OptionSet& options_;
+};
+
 class GtkShellPlatform final : public ShellPlatform, public InstanceWindows {
  public:
   void ShowWarning(const std::string& text, const std::string& caption) override {
@@ -112,9 +147,52 @@ class GtkShellPlatform final : public ShellPlatform, public InstanceWindows {
     };
 
     services.page_loaded = [this] { main_window_->MarkPageLoaded(); };
+    services.show_information = [window](const std::string& text, const std::string& caption) {
+      ShowMessageBox(window, GTK_MESSAGE_INFO, text, caption);
+    };
+    GtkExitPrompts exit_prompts(window, options);
+    services.exit_prompts = &exit_prompts;
+    services.show_about_box = [window, &options] { ShowAboutBoxDialog(window, options); };
+    services.ask_clear_kind = [window, &options] { return AskClearBrowsingData(window, options); };
+    services.show_splash = [window, &options] { ShowSplashScreen(window, options); };
+    TBase_APP_Form* form_for_keys = nullptr;
+    services.register_hotkey = [this, &options, &form_for_keys] {
+      const auto code = HotKeyToRegister(options);
+      if (!code) return;
+      hot_key_registrar_ = std::make_unique<X11HotKeyRegistrar>(
+          [this](std::uint16_t id, std::uint32_t modifiers, std::uint32_t virtual_key) {
+            if (hot_keys_) hot_keys_->HandleHotKeyMessage(id, modifiers, virtual_key);
+          });
+      hot_keys_ = std::make_unique<THotKeyManager>(hot_key_atoms_, *hot_key_registrar_);
+      hot_keys_->SetOnHotKeyPressed([&form_for_keys](std::uint32_t hot_key, std::uint16_t) {
+        if (form_for_keys != nullptr) form_for_keys->HotKeyToggle(hot_key);
+      });
+      hot_keys_->AddHotKey(*code);
+    };
+    tray_ = std::make_unique<GtkTrayIcon>(g_get_prgname(), options.EX_Language_ID,
+                                          [&form_for_keys](TrayMenuCommand command) {
+                                            if (form_for_keys == nullptr) return;
+                                            switch (command) {
+                                              case TrayMenuCommand::Show:
+                                                form_for_keys->N_ShowClick();
+                                                break;
+                                              case TrayMenuCommand::About:
+                                                form_for_keys->N_AboutClick();
+                                                break;
+                                              case TrayMenuCommand::Exit:
+                                                form_for_keys->N_ExitClick();
+                                                break;
+                                              case TrayMenuCommand::Separator:
+                                                break;
+                                            }
+                                          });
+    // Visible from the window's creation until its first show.
+    tray_->SetVisible(true);
+    services.set_tray_icon_visible = [this](bool visible) { tray_->SetVisible(visible); };
 
     auto form =
         std::make_unique<TBase_APP_Form>(*main_window_, web_server, options, std::move(services));
+    form_for_keys = form.get();
     WrapWindowEvents(*form);
     Guarded(window, [&] { form->FormCreate(); });
     main_window_->Show();
@@ -122,6 +200,10 @@ class GtkShellPlatform final : public ShellPlatform, public InstanceWindows {
     // CloseProgram ends the loop with the window still up: its destruction runs now. The
     // main window goes first, then (in the caller) the web server module.
     if (!window_destroyed_) form->FormDestroy();
+    form_for_keys = nullptr;
+    hot_keys_.reset();
+    hot_key_registrar_.reset();
+    tray_.reset();
     form.reset();
     main_window_.reset();
   }
@@ -153,6 +235,12 @@ class GtkShellPlatform final : public ShellPlatform, public InstanceWindows {
     };
     events.OnTabDoubleClick = [&form](int index) { form.PageControlMouseDown(index, true); };
     events.OnCloseButtonClick = [&form] { form.FCloseBtnClick(); };
+    events.OnHide = [&form] { form.FormHide(); };
+    events.OnCloseQuery = [&form, window] {
+      bool may_close = false;
+      Guarded(window, [&] { may_close = form.FormCloseQuery(ExitPath::CloseBox); });
+      return may_close;
+    };
     events.OnDestroy = [this, &form] {
       window_destroyed_ = true;
       form.FormDestroy();
@@ -177,6 +265,10 @@ class GtkShellPlatform final : public ShellPlatform, public InstanceWindows {
   std::string application_style_;
   std::unique_ptr<GtkMainWindow> main_window_;
   bool window_destroyed_ = false;
+  LocalAtomTable hot_key_atoms_;
+  std::unique_ptr<X11HotKeyRegistrar> hot_key_registrar_;
+  std::unique_ptr<THotKeyManager> hot_keys_;
+  std::unique_ptr<GtkTrayIcon> tray_;
 };
 
 }  // namespace

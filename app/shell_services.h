@@ -2,9 +2,11 @@
 // functions, so the window logic runs against fakes in tests.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "app/exit_rules.h"
 #include "browser/host_object.h"
 #include "platform/autostart_store.h"
 #include "server/local_server_start.h"
@@ -24,10 +26,18 @@ struct ShellServices {
   std::function<void()> terminate_application;
   HostActions host_actions;
 
+  // The platform's information box with a caption.
+  std::function<void(const std::string& text, const std::string& caption)> show_information;
+  // The exit question, the exit password dialog and the beep.
+  ExitPrompts* exit_prompts = nullptr;
+
   // Windows and actions that live beside the main window.
   std::function<void()> show_about_box;
-  std::function<void()> clear_browser_cache;
-  std::function<void()> show_splash_once;
+  // The clear-data dialog: kClearNothing, kClearCache or kClearCacheAndPasswords.
+  std::function<std::uint8_t()> ask_clear_kind;
+  std::function<void(bool visible)> set_tray_icon_visible;
+  // Shows the splash screen and returns when it has closed.
+  std::function<void()> show_splash;
   std::function<void()> register_hotkey;
   std::function<void()> check_new_version;
   std::function<void()> select_application_style;

@@ -10,6 +10,7 @@
 
 #include "browser/accelerator_rules.h"
 #include "browser/browser_settings.h"
+#include "browser/clear_browsing_data_rules.h"
 #include "browser/context_menu_rules.h"
 #include "browser/host_object.h"
 
@@ -55,6 +56,10 @@ class BrowserControl {
   virtual void ApplySettings(const BrowserSettings& settings) = 0;
   // Makes the object callable from page scripts under `name`. Raises on failure.
   virtual void AddHostObject(const std::string& name, std::shared_ptr<TmyAutomation> object) = 0;
+
+  // Asks the profile to clear these kinds of data; `on_success` runs on the UI thread once
+  // the profile reports success (a failure is not reported). Only while active.
+  virtual void ClearBrowsingData(BrowsingDataKinds kinds, std::function<void()> on_success) = 0;
 
   virtual std::string DocumentTitle() const = 0;
   virtual void SetEvents(BrowserEvents events) = 0;

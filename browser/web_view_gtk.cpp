@@ -171,6 +171,34 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     AddScript(content, HostObjectRelayScript(), kHostBridgeWorldName);
   }
 
+  void ClearBrowsingData(BrowsingDataKinds kinds, std::function<void()> on_success) override {
+    if (view_ == nullptr) return;
+    // WebKit keeps neither saved passwords nor autofill data: those kinds have nothing to
+    // clear here.
+    int types = 0;
+    if (kinds.Contains(BrowsingDataKind::DiskCache)) types |= WEBKIT_WEBSITE_DATA_DISK_CACHE;
+    if (kinds.Contains(BrowsingDataKind::CacheStorage)) {
+      types |= WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_OFFLINE_APPLICATION_CACHE |
+               WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS;
+    }
+    if (types == 0) return;
+    WebKitWebsiteDataManager* manager =
+        webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view_));
+    auto* done = new std::function<void()>(std::move(on_success));
+    webkit_website_data_manager_clear(
+        manager, static_cast<WebKitWebsiteDataTypes>(types), 0, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::function<void()>> callback(
+              static_cast<std::function<void()>*>(data));
+          if (webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
+                                                       nullptr) &&
+              *callback) {
+            (*callback)();
+          }
+        },
+        done);
+  }
+
   std::string DocumentTitle() const override {
     const char* title = view_ != nullptr ? webkit_web_view_get_title(view_) : nullptr;
     return title != nullptr ? title : "";

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/window_plan.h"
+#include "app/window_position.h"
 #include "browser/engine_folder.h"
 #include "extras/page_loaded_flag.h"
 #include "platform/process_env.h"
@@ -46,6 +47,27 @@ class MemoryAutostartStore final : public platform::AutostartStore {
   std::string error;
 };
 
+// Answers the exit question and the password dialog as told; records what was asked.
+class ScriptedExitPrompts final : public ExitPrompts {
+ public:
+  bool AskYesNo(const ExitQuestion& question) override {
+    questions.push_back(question.text);
+    return answer_yes;
+  }
+  std::string AskExitPasswordText() override {
+    ++password_dialogs;
+    return typed_password;
+  }
+  void Beep(int frequency_hz, int duration_ms) override {
+    beeps.push_back(std::to_string(frequency_hz) + "/" + std::to_string(duration_ms));
+  }
+  bool answer_yes = false;
+  std::string typed_password;
+  std::vector<std::string> questions;
+  int password_dialogs = 0;
+  std::vector<std::string> beeps;
+};
+
 class BaseAppFormTest : public ::testing::Test {
  protected:
   BaseAppFormTest()
@@ -71,9 +93,21 @@ class BaseAppFormTest : public ::testing::Test {
     };
     services.terminate_application = [this] { ++terminations_; };
     services.host_actions.terminate_application = [this] { ++terminations_; };
-    services.clear_browser_cache = [this] { ++cache_clears_; };
+    services.ask_clear_kind = [this] {
+      ++cache_clears_;
+      return clear_answer_;
+    };
+    services.show_information = [this](const std::string& text, const std::string& caption) {
+      messages_.push_back(caption + ": " + text);
+    };
+    services.exit_prompts = &exit_prompts_;
+    services.set_tray_icon_visible = [this](bool visible) { tray_icon_visible_ = visible; };
     services.show_about_box = [this] { ++about_boxes_; };
     services.page_loaded = [this] { ++page_loads_; };
+    services.show_splash = [this] {
+      splash_saw_loaded_flag_ = PageLoadedFlag();
+      ++splashes_;
+    };
     form_ = std::make_unique<TBase_APP_Form>(view_, web_server_, options_, std::move(services));
     return *form_;
   }
@@ -88,12 +122,17 @@ class BaseAppFormTest : public ::testing::Test {
   OptionSet options_;
   FakeMainWindow view_;
   AnsweringPrompt prompt_;
+  ScriptedExitPrompts exit_prompts_;
+  std::uint8_t clear_answer_ = kClearNothing;
+  bool tray_icon_visible_ = true;
   MemoryAutostartStore autostart_;
   std::vector<std::string> messages_;
   int terminations_ = 0;
   int cache_clears_ = 0;
   int about_boxes_ = 0;
   int page_loads_ = 0;
+  int splashes_ = 0;
+  bool splash_saw_loaded_flag_ = true;
   std::unique_ptr<TBase_APP_Form> form_;
 };
 
@@ -278,6 +317,119 @@ TEST_F(BaseAppFormTest, AFailedAutostartChangeIsShownAndStartUpGoesOn) {
   autostart_.can_open = false;
   CreateForm().FormCreate();
   EXPECT_TRUE(messages_.empty());  // an unopenable store fails without a message
+}
+
+TEST_F(BaseAppFormTest, CloseWithTheTrayOptionHidesWithoutAsking) {
+  options_.EX_Minimize_to_Tray_on_Close = true;
+  options_.EX_Confirm_on_Exit = true;
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  view_.Show();
+  EXPECT_FALSE(tray_icon_visible_);  // showing hides the tray icon
+
+  EXPECT_FALSE(view_.events.OnCloseQuery());
+  EXPECT_FALSE(view_.visible);
+  EXPECT_FALSE(view_.taskbar_button);
+  EXPECT_TRUE(tray_icon_visible_);
+  EXPECT_TRUE(exit_prompts_.questions.empty());
+
+  // The tray menu's Exit does not pass the close query: it asks.
+  form.N_ExitClick();
+  EXPECT_EQ(exit_prompts_.questions, std::vector<std::string>{"确认退出程序 [Viewer] 吗（Y/N）？"});
+  EXPECT_EQ(terminations_, 0);  // answered No
+  exit_prompts_.answer_yes = true;
+  form.N_ExitClick();
+  EXPECT_EQ(terminations_, 1);
+
+  // N_Show brings the window back without its taskbar button; a tray click with it.
+  form.N_ShowClick();
+  EXPECT_TRUE(view_.visible);
+  EXPECT_FALSE(view_.taskbar_button);
+  view_.Hide();
+  form.TrayIconClick();
+  EXPECT_TRUE(view_.taskbar_button);
+}
+
+TEST_F(BaseAppFormTest, ExitPasswordDecidesTheCloseAndSavesThePosition) {
+  options_.EX_Confirm_on_Exit = true;
+  options_.EX_ExitPassword = "s3cret";
+  options_.EX_Save_Window_Pos_Size = true;
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  const std::string position_file = WindowPositionPathFor(
+      folder_.path().string(), (folder_.path() / "bin" / "Viewer.exe.exe").string());
+
+  exit_prompts_.typed_password = "S3cret";
+  EXPECT_FALSE(view_.events.OnCloseQuery());
+  EXPECT_TRUE(exit_prompts_.beeps.empty());
+  EXPECT_FALSE(LoadWindowPosition(position_file));
+
+  exit_prompts_.typed_password = "s3cret";
+  view_.SetBounds({10, 20, 800, 600});
+  EXPECT_TRUE(view_.events.OnCloseQuery());
+  EXPECT_EQ(exit_prompts_.beeps, std::vector<std::string>{"1200/300"});
+  const auto saved = LoadWindowPosition(position_file);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->bounds, (WindowRect{10, 20, 800, 600}));
+  EXPECT_EQ(saved->scale, 100);
+}
+
+TEST_F(BaseAppFormTest, SavedPositionIsLoadedAtTheNextStart) {
+  options_.EX_Save_Window_Pos_Size = true;
+  SaveWindowPosition(WindowPositionPathFor(folder_.path().string(),
+                                           (folder_.path() / "bin" / "Viewer.exe.exe").string()),
+                     {125, {30, 40, 700, 500}});
+  CreateForm().FormCreate();
+  EXPECT_EQ(view_.bounds, (WindowRect{30, 40, 700, 500}));
+}
+
+TEST_F(BaseAppFormTest, HotKeyHidesAndShowsTheWindow) {
+  options_.EX_Hotkey = 0x4000 | 0x48;  // Ctrl+H
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  view_.Show();
+  form.HotKeyToggle(0x4000 | 0x48);
+  EXPECT_FALSE(view_.visible);
+  EXPECT_FALSE(view_.taskbar_button);
+  EXPECT_FALSE(tray_icon_visible_);  // no tray option: no tray icon either
+  form.HotKeyToggle(0x4000 | 0x48);
+  EXPECT_TRUE(view_.visible);
+  EXPECT_TRUE(view_.taskbar_button);
+  EXPECT_EQ(view_.brought_to_front, 1);
+}
+
+TEST_F(BaseAppFormTest, ClearingAsksAndClearsTheChosenKinds) {
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  form.FormShow();
+  form.ClearBrowserCache();  // closed without the button
+  EXPECT_TRUE(WindowBrowser().cleared.empty());
+
+  clear_answer_ = kClearCacheAndPasswords;
+  form.ClearBrowserCache();
+  ASSERT_EQ(WindowBrowser().cleared.size(), 1u);
+  EXPECT_EQ(WindowBrowser().cleared[0], KindsToClear(kClearCacheAndPasswords));
+  EXPECT_EQ(messages_, std::vector<std::string>{"提示: 系统缓存数据清理完成！"});
+}
+
+TEST_F(BaseAppFormTest, TheSplashAppearsOnceAndWaitsForAFreshPageLoad) {
+  options_.EX_Include_SplashForm = true;
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  SetPageLoadedFlag(true);
+  form.FormShow();
+  EXPECT_EQ(splashes_, 1);
+  EXPECT_FALSE(splash_saw_loaded_flag_);
+  EXPECT_TRUE(form.Showed_Flash);
+  form.FormShow();  // back from the tray: no second splash
+  EXPECT_EQ(splashes_, 1);
+
+  options_.EX_Include_SplashForm = false;
+  TBase_APP_Form& plain = CreateForm();
+  plain.FormCreate();
+  plain.FormShow();
+  EXPECT_EQ(splashes_, 1);
+  EXPECT_FALSE(plain.Showed_Flash);
 }
 
 class TabbedFormTest : public BaseAppFormTest {

@@ -33,6 +33,10 @@ class FakeBrowser final : public BrowserControl {
     host_object_name = name;
     host_object = std::move(object);
   }
+  void ClearBrowsingData(BrowsingDataKinds kinds, std::function<void()> on_success) override {
+    cleared.push_back(kinds);
+    if (on_success) on_success();
+  }
   std::string DocumentTitle() const override { return title; }
   void SetEvents(BrowserEvents value) override { events = std::move(value); }
 
@@ -53,6 +57,7 @@ class FakeBrowser final : public BrowserControl {
   std::string host_object_name;
   std::shared_ptr<TmyAutomation> host_object;
   std::string title;
+  std::vector<BrowsingDataKinds> cleared;
   BrowserEvents events;
   std::string activation_error;
   std::string host_object_error;
@@ -117,13 +122,24 @@ class FakeMainWindow final : public MainWindowView {
     close_button_hint = hint;
   }
   void Show() override {
+    visible = true;
     if (events.OnShow) events.OnShow();
   }
+  void Hide() override {
+    visible = false;
+    if (events.OnHide) events.OnHide();
+  }
+  bool IsVisible() const override { return visible; }
+  void SetTaskbarButton(bool present) override { taskbar_button = present; }
+  void BringToFront() override { ++brought_to_front; }
   void Close() override { ++close_requests; }
 
   FakeBrowser& Tab(int index) { return *tabs.at(index); }
 
   MainWindowEvents events;
+  bool visible = false;
+  bool taskbar_button = true;
+  int brought_to_front = 0;
   WindowRect bounds;
   bool centred = false;
   bool resizable = false;
