@@ -19,13 +19,11 @@
 #include "extras/splash_rules.h"
 #include "payload/content_archive.h"
 #include "platform/utf8_path.h"
+#include "server/shell_server_port.h"
 
 namespace velumbra {
 
 namespace {
-
-// Port of the local server; on Linux the server may move to a free port near it.
-constexpr std::uint16_t kServerPort = 80;
 
 void Call(const std::function<void()>& action) {
   if (action) action();
@@ -82,7 +80,7 @@ bool TBase_APP_Form::ApplyWindowOptions() {
   UserPrompt* prompt = services_.prompt;
   if (prompt == nullptr) return false;
   const auto restart = [this] { Call(services_.terminate_application); };
-  if (!StartLocalServer(web_server_, kServerPort, errmsg, *prompt,
+  if (!StartLocalServer(web_server_, ShellServerPort(), errmsg, *prompt,
                         [&] { RestartElevated(restart); })) {
     return false;
   }

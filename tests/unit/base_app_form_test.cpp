@@ -10,6 +10,7 @@
 #include "extras/page_loaded_flag.h"
 #include "platform/process_env.h"
 #include "server/run_segment.h"
+#include "server/shell_server_port.h"
 #include "tests/unit/fake_shell_view.h"
 #include "tests/unit/fake_web_server.h"
 #include "tests/unit/scoped_environment.h"
@@ -153,7 +154,7 @@ TEST_F(BaseAppFormTest, SingleBrowserOpensTheServedStartPageWithTheWindowOptions
   EXPECT_EQ(view_.theme, "Carbon");
   ASSERT_NE(view_.window_browser, nullptr);
   FakeBrowser& browser = WindowBrowser();
-  EXPECT_EQ(browser.uri, "http://localhost:80/Velumbra/" + RunSegment() + "/index.html");
+  EXPECT_EQ(browser.uri, StartPageUrl(ShellServerPort(), RunSegment()));
   EXPECT_EQ(browser.data_folder, EngineFolderFor(folder_.path().string(), "Viewer.exe.exe"));
   EXPECT_FALSE(browser.exclusive);
   EXPECT_TRUE(browser.private_mode);
