@@ -46,7 +46,7 @@ mkdir -p "$WINEPREFIX"
 wine_loader=/usr/lib/wine/wine64
 run_suite "windows unit tests (wine64)" "$wine_loader" build/windows-x64/tests/velumbra_unit_tests.exe
 
-run_suite "end-to-end tests" python3 tests/e2e/run_e2e.py \
+run_suite "end-to-end tests" /usr/bin/python3 tests/e2e/run_e2e.py \
   --linux-build build/linux --windows-build build/windows-x64 --windows-product build/windows \
   --wine "$wine_loader"
 
