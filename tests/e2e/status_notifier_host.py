@@ -101,6 +101,10 @@ class StatusNotifierHost:
         found = self._request("wait_for_item", timeout + 5, timeout=timeout, pid=pid)
         return found["bus_name"], found["object_path"]
 
+    def wait_for_item_gone(self, timeout=30):
+        """Blocks until the item has left: its process ended or dropped off the bus."""
+        self._request("wait_for_item_gone", timeout + 5, timeout=timeout)
+
     def items(self):
         """All registered items as (bus name, object path), oldest first."""
         return [(i["bus_name"], i["object_path"]) for i in self._request("items")]
@@ -312,6 +316,14 @@ class _Watcher:
             self.current = match()
             return {"bus_name": self.current["bus_name"],
                     "object_path": self.current["object_path"]}
+
+    def op_wait_for_item_gone(self, timeout):
+        with self.changed:
+            if self.current is None:
+                raise HostError("no item: call wait_for_item first")
+            if not self.changed.wait_for(lambda: self.current not in self.items, timeout):
+                raise HostError(f"the item {self.current['service']} stayed for {timeout} s")
+        return None
 
     def op_items(self):
         with self.changed:
