@@ -6,7 +6,6 @@ icon as a desktop panel does.
 Usage: tray_icon_test.py --linux-build build/linux [test names]
 """
 import argparse
-import os
 import queue
 import shutil
 import subprocess
