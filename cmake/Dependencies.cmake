@@ -37,6 +37,8 @@ if(NOT WIN32)
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
   pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+  # The tray icon: a StatusNotifierItem through libayatana-appindicator.
+  pkg_check_modules(APPINDICATOR REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
   target_link_libraries(velumbra_desktop_deps INTERFACE PkgConfig::GTK3 PkgConfig::WEBKITGTK
-                                                        PkgConfig::X11)
+                                                        PkgConfig::X11 PkgConfig::APPINDICATOR)
 endif()

@@ -1,5 +1,6 @@
-"""A virtual desktop for end-to-end tests: Xvfb with a window manager, the shell's windows
-found through xdotool and xprop, and a small HTTP server that page scripts report to.
+"""A virtual desktop for end-to-end tests: Xvfb with a window manager and a private session
+bus, the shell's windows found through xdotool and xprop, and a small HTTP server that page
+scripts report to.
 
 Every process started here is ended by its id, also when a test fails.
 """
@@ -22,8 +23,25 @@ def _kill(process):
     process.wait()
 
 
+def _start_session_bus():
+    """A private dbus-daemon; returns the process and its address."""
+    read_end, write_end = os.pipe()
+    daemon = subprocess.Popen(
+        ["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
+        pass_fds=(write_end,), start_new_session=True,
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        address = pipe.readline().strip()  # written once the bus accepts connections
+    if not address:
+        _kill(daemon)
+        raise RuntimeError("dbus-daemon did not start")
+    return daemon, address
+
+
 class VirtualDesktop:
-    """Xvfb on a free display number, with openbox managing its windows."""
+    """Xvfb on a free display number, with openbox managing its windows and a session bus of
+    its own, so tray icons and other session services stay inside the test."""
 
     def __init__(self):
         read_end, write_end = os.pipe()
@@ -38,7 +56,13 @@ class VirtualDesktop:
             _kill(self.xvfb)
             raise RuntimeError("Xvfb did not start")
         self.display = f":{number}"
-        self.env = dict(os.environ, DISPLAY=self.display, GDK_BACKEND="x11", NO_AT_BRIDGE="1")
+        try:
+            self.session_bus, self.bus_address = _start_session_bus()
+        except Exception:
+            _kill(self.xvfb)
+            raise
+        self.env = dict(os.environ, DISPLAY=self.display, GDK_BACKEND="x11", NO_AT_BRIDGE="1",
+                        DBUS_SESSION_BUS_ADDRESS=self.bus_address)
         self.window_manager = subprocess.Popen(["openbox"], env=self.env, start_new_session=True,
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # openbox announces itself by the _NET_SUPPORTING_WM_CHECK property of the root window.
@@ -47,6 +71,7 @@ class VirtualDesktop:
 
     def close(self):
         _kill(self.window_manager)
+        _kill(self.session_bus)
         _kill(self.xvfb)
 
     def run(self, command, check=True, timeout=30):
