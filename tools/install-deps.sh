@@ -14,10 +14,12 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 mingw-w64-tools
   libz-mingw-w64-dev wine64
   # the Linux desktop shell: GTK 3, WebKitGTK 4.1, GLib's D-Bus and key files
-  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libayatana-appindicator3-dev
   # end-to-end tests and the example run: a virtual display, a window manager, input and
   # window tools, a private D-Bus, screenshots
-  python3 xvfb curl openbox xdotool x11-utils dbus-daemon dbus-x11 imagemagick
+  python3 xvfb curl openbox xdotool x11-utils dbus-daemon imagemagick
+  # the tests' StatusNotifier host and reading dialogs through the accessibility bus
+  python3-gi gir1.2-glib-2.0 gir1.2-atspi-2.0 at-spi2-core
   # benchmarks against a reference server
   wrk nginx-light
 )

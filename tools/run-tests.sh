@@ -49,6 +49,7 @@ run_suite "windows unit tests (wine64)" "$wine_loader" build/windows-x64/tests/v
 run_suite "end-to-end tests" /usr/bin/python3 tests/e2e/run_e2e.py \
   --linux-build build/linux --windows-build build/windows-x64 --windows-product build/windows \
   --wine "$wine_loader"
+run_suite "tray icon end-to-end" /usr/bin/python3 tests/e2e/tray_icon_test.py --linux-build build/linux
 
 if [ "$fuzz_seconds" -gt 0 ]; then
   step "build: fuzz targets"

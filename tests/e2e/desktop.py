@@ -8,6 +8,7 @@ import http.server
 import json
 import os
 import queue
+import re
 import signal
 import subprocess
 import threading
@@ -61,7 +62,7 @@ class VirtualDesktop:
         except Exception:
             _kill(self.xvfb)
             raise
-        self.env = dict(os.environ, DISPLAY=self.display, GDK_BACKEND="x11", NO_AT_BRIDGE="1",
+        self.env = dict(os.environ, DISPLAY=self.display, GDK_BACKEND="x11",
                         DBUS_SESSION_BUS_ADDRESS=self.bus_address)
         self.window_manager = subprocess.Popen(["openbox"], env=self.env, start_new_session=True,
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -104,6 +105,22 @@ class VirtualDesktop:
             if out.split():
                 return int(out.split()[0])
         raise AssertionError(f"no window of process {pid} within {timeout} s")
+
+    def wait_for_named_window(self, pid, name, timeout=60):
+        """The first visible window of the process with exactly that title."""
+        pattern = "^" + re.escape(name) + "$"
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            out = self.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                            "--name", pattern], check=False)
+            if out.split():
+                return int(out.split()[0])
+            time.sleep(0.1)
+        raise AssertionError(f"no window {name!r} of process {pid} within {timeout} s")
+
+    def is_viewable(self, window):
+        out = self.run(["xwininfo", "-id", str(window)], check=False)
+        return "IsViewable" in out
 
     def window_property(self, window, name):
         return self.run(["xprop", "-id", str(window), name], check=False)
@@ -155,9 +172,10 @@ class ShellProcess:
     def pid(self):
         return self.process.pid
 
-    def wait_until_loaded(self, timeout=90):
-        """The main window, once its first page has loaded."""
-        self.window = self.desktop.wait_for_window(self.pid, timeout)
+    def wait_until_loaded(self, title=None, timeout=90):
+        """The main window (by its title when given), once its first page has loaded."""
+        self.window = (self.desktop.wait_for_named_window(self.pid, title, timeout) if title
+                       else self.desktop.wait_for_window(self.pid, timeout))
         self.desktop.wait_for_property(self.window, "_VELUMBRA_PAGE_LOADED", timeout)
         return self.window
 
@@ -175,6 +193,44 @@ class ShellProcess:
         self.process.stdout.close()
 
 
+class Accessibility:
+    """The windows of a process read and driven through AT-SPI (a11y_query.py)."""
+
+    SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "a11y_query.py")
+
+    def __init__(self, desktop):
+        self.desktop = desktop
+
+    def _query(self, *args):
+        result = subprocess.run(["/usr/bin/python3", self.SCRIPT, *[str(a) for a in args]],
+                                env=self.desktop.env, capture_output=True, text=True, timeout=30)
+        if result.returncode == 3:
+            return None
+        if result.returncode != 0:
+            raise AssertionError(f"a11y query {args} failed: {result.stderr}")
+        return result.stdout
+
+    def windows(self, pid):
+        return json.loads(self._query("windows", pid) or "[]")
+
+    def texts(self, pid, window):
+        out = self._query("texts", pid, window)
+        return None if out is None else json.loads(out)
+
+    def wait_for_texts(self, pid, window, timeout=30):
+        """The texts of the window, once it is there."""
+        return self.desktop.wait_for(lambda: self.texts(pid, window), timeout, f"window {window!r}")
+
+    def wait_for_window_gone(self, pid, window, timeout=30):
+        self.desktop.wait_for(lambda: window not in self.windows(pid), timeout,
+                              f"window {window!r} to close")
+
+    def activate(self, pid, window, name, timeout=30):
+        """Runs the element's action (a button's click), waiting for it to appear."""
+        self.desktop.wait_for(lambda: self._query("activate", pid, window, name) is not None,
+                              timeout, f"{name!r} in window {window!r}")
+
+
 class ReportServer:
     """Collects what page scripts post to /report/<name>; serves files given by path."""
 
@@ -182,6 +238,7 @@ class ReportServer:
         self.reports = queue.Queue()
         self.pages = {}
         self.requests = []
+        self.hang_paths = set()  # requests to these paths get no answer for a minute
         owner = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -197,6 +254,9 @@ class ReportServer:
 
             def do_GET(self):
                 owner.requests.append(self.path)
+                if self.path.split("?")[0] in owner.hang_paths:
+                    time.sleep(60)
+                    return
                 body = owner.pages.get(self.path.split("?")[0])
                 if body is None:
                     self._headers(404)

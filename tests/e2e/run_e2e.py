@@ -6,6 +6,7 @@ program with a fresh data folder ("APPDATA" set to a temporary folder) and looks
 did. Processes are started through run_process(), which ends them by id on time-out.
 """
 import argparse
+import datetime
 import getpass
 import json
 import os
@@ -16,11 +17,13 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from desktop import ReportServer, ShellProcess, VirtualDesktop  # noqa: E402
+from desktop import Accessibility, ReportServer, ShellProcess, VirtualDesktop  # noqa: E402
+from status_notifier_host import StatusNotifierHost  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
 EXAMPLE_CONTENT = ROOT / "examples" / "app"
@@ -132,6 +135,7 @@ class DesktopTest(PackagedAppTest):
         super().setUp()
         self.reports = ReportServer()
         self.addCleanup(self.reports.close)
+        self.a11y = Accessibility(self.desktop)
 
     def shell(self):
         return Path(ARGS.linux_build) / "app" / "velumbra"
@@ -389,6 +393,113 @@ class LinuxShellTest(DesktopTest):
         self.assertFalse(entry.exists())
 
 
+class LinuxShellWindowsTest(DesktopTest):
+    """Tray and exit, hotkey, splash, clearing data, About box."""
+
+    def launch_loaded(self, options, content=EXAMPLE_CONTENT, title="Velumbra example"):
+        shell = self.launch(self.pack(self.shell(), dict({"EX_Title_String": title}, **options),
+                                      content=content))
+        shell.wait_until_loaded(title)
+        return shell
+
+    def test_close_with_the_tray_option_hides_and_the_tray_exit_asks(self):
+        shell = self.launch_loaded({"EX_Minimize_to_Tray_on_Close": True, "EX_Confirm_on_Exit": True,
+                                    "EX_SoftName": "Tray test", "EX_Language_ID": 2})
+        tray = StatusNotifierHost(self.desktop.bus_address)
+        self.addCleanup(tray.close)
+        tray.wait_for_item(pid=shell.pid)
+        self.assertEqual(tray.item_status(), "Passive")  # hidden while the window shows
+        self.assertEqual(tray.menu_labels(), ["Display Main Form", "About", "Exit"])
+
+        self.a11y.activate(shell.pid, "Velumbra example", "Close")
+        self.desktop.wait_for(lambda: not self.desktop.visible_windows_of(shell.pid), 20,
+                              "the window to hide")
+        self.desktop.wait_for(lambda: tray.item_status() == "Active", 20, "the tray icon")
+        self.assertTrue(shell.running())
+
+        tray.click("Exit")
+        texts = self.a11y.wait_for_texts(shell.pid, "提示")
+        self.assertIn("确认退出程序 [Tray test] 吗（Y/N）？", texts)
+        self.a11y.activate(shell.pid, "提示", "No")
+        self.a11y.wait_for_window_gone(shell.pid, "提示")
+        self.assertTrue(shell.running())
+        tray.click("Exit")
+        self.a11y.wait_for_texts(shell.pid, "提示")
+        self.a11y.activate(shell.pid, "提示", "Yes")
+        self.assertEqual(shell.wait_for_exit(), 0)
+
+    def test_exit_password_refuses_a_wrong_one_and_accepts_through_the_close_box(self):
+        shell = self.launch_loaded({"EX_Confirm_on_Exit": True, "EX_ExitPassword": "open sesame"})
+        for typed, closing_key in (("open Sesame", "Return"), ("open sesame", "alt+F4")):
+            self.a11y.activate(shell.pid, "Velumbra example", "Close")
+            texts = self.a11y.wait_for_texts(shell.pid, "退出")
+            self.assertIn("退出密码：", texts)
+            self.desktop.run(["xdotool", "type", "--delay", "20", typed])
+            self.desktop.run(["xdotool", "key", closing_key])
+            if typed == "open Sesame":
+                self.a11y.wait_for_window_gone(shell.pid, "退出")
+                self.assertTrue(shell.running())
+        self.assertEqual(shell.wait_for_exit(), 0)
+
+    def test_hotkey_hides_and_shows_the_window(self):
+        shell = self.launch_loaded({"EX_Hotkey": 0x4000 | 0x8000 | 0x48})  # Ctrl+Alt+H
+        self.desktop.run(["xdotool", "key", "ctrl+alt+h"])
+        self.desktop.wait_for(lambda: not self.desktop.visible_windows_of(shell.pid), 20,
+                              "the hotkey to hide the window")
+        self.desktop.run(["xdotool", "key", "ctrl+alt+h"])
+        self.desktop.wait_for(lambda: self.desktop.visible_windows_of(shell.pid), 20,
+                              "the hotkey to show the window")
+
+    def splash_times(self, options, content=EXAMPLE_CONTENT):
+        """Seconds from the splash's appearance to its end, and whether the page had loaded."""
+        packaged = self.pack(self.shell(), dict({"EX_Include_SplashForm": True,
+                                                 "EX_Splash_Title": "Splash test",
+                                                 "EX_SplashScale": 40}, **options), content=content)
+        shell = self.launch(packaged)
+        splash = self.desktop.wait_for_named_window(shell.pid, "Splash test", 60)
+        shown = time.monotonic()
+        self.desktop.wait_for(lambda: not self.desktop.is_viewable(splash), 40, "the splash to close")
+        return time.monotonic() - shown, shell
+
+    def test_splash_closes_after_the_page_and_its_delay(self):
+        elapsed, shell = self.splash_times({"EX_SplashDelay": 3})
+        self.assertIn("=", self.desktop.window_property(
+            self.desktop.wait_for_named_window(shell.pid, "Velumbra example", 30),
+            "_VELUMBRA_PAGE_LOADED"))
+        self.assertGreaterEqual(elapsed, 2.0)
+        self.assertLess(elapsed, 15.0)
+
+    def test_splash_closes_at_twenty_seconds_when_the_page_never_loads(self):
+        self.reports.hang_paths.add("/never.html")
+        elapsed, shell = self.splash_times({"EX_SplashDelay": 1, "EX_is_URL": True,
+                                            "EX_Web_URL_File": self.reports.origin + "/never.html"})
+        self.assertGreaterEqual(elapsed, 18.0)
+        self.assertLess(elapsed, 30.0)
+        self.assertTrue(shell.running())
+
+    def test_f4_opens_the_clear_data_dialog_and_its_button_clears_the_cache(self):
+        shell = self.launch_loaded({})
+        window = shell.window
+        self.desktop.run(["xdotool", "windowactivate", "--sync", str(window)])
+        self.desktop.run(["xdotool", "mousemove", "--window", str(window), "300", "300", "click", "1"])
+        self.desktop.run(["xdotool", "key", "F4"])
+        texts = self.a11y.wait_for_texts(shell.pid, "清理系统缓存数据")
+        self.assertIn("  清除缓存，同时清除缓存的密码", texts)
+        self.a11y.activate(shell.pid, "清理系统缓存数据", "立即清理")
+        self.assertIn("系统缓存数据清理完成！", self.a11y.wait_for_texts(shell.pid, "提示"))
+
+    def test_about_box_shows_version_build_time_name_and_company(self):
+        shell = self.launch_loaded({"EX_AboutDialog": True, "EX_Language_ID": 2, "EX_Version": "1.2.3",
+                                    "EX_SoftName": "About test", "EX_Company": "Example Co",
+                                    "EX_BuildTime": 46000.5})
+        self.a11y.activate(shell.pid, "Velumbra example", "About About test")
+        texts = self.a11y.wait_for_texts(shell.pid, "About")
+        build_time = (datetime.datetime(1899, 12, 30) + datetime.timedelta(days=46000.5))
+        for expected in ("1.2.3 ( win32 )", build_time.strftime("%Y-%m-%d %H:%M:%S"),
+                         "About test", "Example Co"):
+            self.assertIn(expected, texts)
+
+
 class WindowsPackageTest(PackagedAppTest):
     """The Windows shell: packed by the Linux packer, the x64 build run under wine64."""
 
@@ -485,6 +596,7 @@ def main():
     loader = unittest.defaultTestLoader
     suite.addTests(loader.loadTestsFromTestCase(LinuxPackageTest))
     suite.addTests(loader.loadTestsFromTestCase(LinuxShellTest))
+    suite.addTests(loader.loadTestsFromTestCase(LinuxShellWindowsTest))
     if ARGS.windows_build and ARGS.windows_product:
         suite.addTests(loader.loadTestsFromTestCase(WindowsPackageTest))
     if rest:  # names given: run only the tests whose id contains one of them
