@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,9 @@ void ApplyThemeToWindow(GtkWidget* window, const std::string& theme_name) {
   }
   const std::string style_class = "velumbra-theme-" + theme->name;
   gtk_style_context_add_class(style, style_class.c_str());
+  // Each theme's rules go to the screen once; windows pick them by their style class.
+  static std::set<std::string> installed;
+  if (!installed.insert(theme->name).second) return;
   GtkCssProvider* provider = gtk_css_provider_new();
   gtk_css_provider_load_from_data(provider, ThemeCss(*theme, style_class).c_str(), -1, nullptr);
   gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window),
@@ -141,7 +145,10 @@ class GtkMainWindowImpl final : public GtkMainWindow {
     gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(header_), layout.c_str());
   }
 
-  void SetTheme(const std::string& theme_name) override { ApplyThemeToWindow(window_, theme_name); }
+  // An empty name keeps the application-wide style the window was created with.
+  void SetTheme(const std::string& theme_name) override {
+    if (!theme_name.empty()) ApplyThemeToWindow(window_, theme_name);
+  }
 
   // X11 has no way to keep a window out of other clients' captures.
   bool SetExcludedFromCapture(bool) override { return false; }

@@ -27,11 +27,18 @@ namespace {
 constexpr const char* kShellWindowAtom = "_VELUMBRA_SHELL";
 constexpr const char* kActivateAtom = "_VELUMBRA_ACTIVATE";
 
+// The caption is the box's title and, for screen readers, its accessible name (a message
+// box is otherwise announced by its kind).
+void SetDialogCaption(GtkWidget* dialog, const std::string& caption) {
+  gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+  atk_object_set_name(gtk_widget_get_accessible(dialog), caption.c_str());
+}
+
 void ShowMessageBox(GtkWindow* parent, GtkMessageType type, const std::string& text,
                     const std::string& caption) {
   GtkWidget* dialog =
       gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s", text.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+  SetDialogCaption(dialog, caption);
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
 }
@@ -42,7 +49,7 @@ class GtkUserPrompt final : public UserPrompt {
   bool AskYesNo(const std::string& text, const std::string& caption) override {
     GtkWidget* dialog = gtk_message_dialog_new(parent_, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
                                                GTK_BUTTONS_YES_NO, "%s", text.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+    SetDialogCaption(dialog, caption);
     const int answer = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     return answer == GTK_RESPONSE_YES;
@@ -80,14 +87,16 @@ class GtkExitPrompts final : public ExitPrompts {
   bool AskYesNo(const ExitQuestion& question) override {
     GtkWidget* dialog = gtk_message_dialog_new(parent_, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
                                                GTK_BUTTONS_YES_NO, "%s", question.text.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), question.caption.c_str());
+    SetDialogCaption(dialog, question.caption);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_NO);
     const int answer = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     return answer == GTK_RESPONSE_YES;
   }
 
-  std::string AskExitPasswordText() override { return AskExitPasswordText(parent_, options_); }
+  std::string AskExitPasswordText() override {
+    return velumbra::AskExitPasswordText(parent_, options_);
+  }
 
   // X11 rings the display's bell; its pitch and length cannot be chosen.
   void Beep(int, int) override { gdk_display_beep(gdk_display_get_default()); }

@@ -75,6 +75,12 @@ unsigned XModifiersOf(std::uint32_t modifiers) {
 constexpr std::array<unsigned, 4> kLockVariants = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 constexpr unsigned kIgnoredModifiers = LockMask | Mod2Mask;
 
+GdkFilterReturn FilterRootEvent(GdkXEvent* native_event, GdkEvent*, gpointer registrar) {
+  return static_cast<X11HotKeyRegistrar*>(registrar)->HandleRootEvent(native_event)
+             ? GDK_FILTER_REMOVE
+             : GDK_FILTER_CONTINUE;
+}
+
 }  // namespace
 
 X11HotKeyRegistrar::X11HotKeyRegistrar(PressedHandler on_pressed)
@@ -83,8 +89,7 @@ X11HotKeyRegistrar::X11HotKeyRegistrar(PressedHandler on_pressed)
 X11HotKeyRegistrar::~X11HotKeyRegistrar() {
   for (const auto& [id, grab] : grabs_) Ungrab(grab);
   if (filter_installed_) {
-    gdk_window_remove_filter(gdk_get_default_root_window(),
-                             reinterpret_cast<GdkFilterFunc>(&OnRootEvent), this);
+    gdk_window_remove_filter(gdk_get_default_root_window(), FilterRootEvent, this);
   }
 }
 
@@ -109,8 +114,7 @@ bool X11HotKeyRegistrar::RegisterHotKey(std::uint16_t id, std::uint32_t modifier
     return false;
   }
   if (!filter_installed_) {
-    gdk_window_add_filter(gdk_get_default_root_window(),
-                          reinterpret_cast<GdkFilterFunc>(&OnRootEvent), this);
+    gdk_window_add_filter(gdk_get_default_root_window(), FilterRootEvent, this);
     filter_installed_ = true;
   }
   grabs_[id] = grab;
@@ -136,18 +140,17 @@ void X11HotKeyRegistrar::Ungrab(const Grab& grab) {
   gdk_x11_display_error_trap_pop_ignored(gdk_display);
 }
 
-int X11HotKeyRegistrar::OnRootEvent(void* native_event, void* self) {
-  auto* registrar = static_cast<X11HotKeyRegistrar*>(self);
-  const auto* event = static_cast<XEvent*>(native_event);
-  if (event->type != KeyPress) return GDK_FILTER_CONTINUE;
+bool X11HotKeyRegistrar::HandleRootEvent(const void* native_event) {
+  const auto* event = static_cast<const XEvent*>(native_event);
+  if (event->type != KeyPress) return false;
   const unsigned state = event->xkey.state & ~kIgnoredModifiers;
-  for (const auto& [id, grab] : registrar->grabs_) {
+  for (const auto& [id, grab] : grabs_) {
     if (grab.keycode == event->xkey.keycode && grab.x_modifiers == state) {
-      registrar->on_pressed_(id, grab.modifiers, grab.virtual_key);
-      return GDK_FILTER_REMOVE;
+      on_pressed_(id, grab.modifiers, grab.virtual_key);
+      return true;
     }
   }
-  return GDK_FILTER_CONTINUE;
+  return false;
 }
 
 }  // namespace velumbra

@@ -25,6 +25,9 @@ class X11HotKeyRegistrar final : public HotKeyRegistrar {
                       std::uint32_t virtual_key) override;
   bool UnregisterHotKey(std::uint16_t id) override;
 
+  // For the root window's event filter: true when the X event was one of the grabbed keys.
+  bool HandleRootEvent(const void* native_event);
+
  private:
   struct Grab {
     unsigned keycode = 0;
@@ -32,7 +35,6 @@ class X11HotKeyRegistrar final : public HotKeyRegistrar {
     std::uint32_t modifiers = 0;
     std::uint32_t virtual_key = 0;
   };
-  static int OnRootEvent(void* native_event, void* self);
   void Ungrab(const Grab& grab);
 
   PressedHandler on_pressed_;
