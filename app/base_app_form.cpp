@@ -210,6 +210,7 @@ void TBase_APP_Form::ActivatePage(BrowserControl& browser) {
 
 BrowserControl* TBase_APP_Form::FindPageTab(const std::string& url) {
   std::vector<std::string> uris;
+  uris.reserve(view_.TabCount());
   for (int index = 0; index < view_.TabCount(); ++index) {
     uris.push_back(view_.TabBrowser(index).CurrentUri());
   }

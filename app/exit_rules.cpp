@@ -7,11 +7,10 @@ namespace {
 
 bool PassesCloseQuery(ExitPath path) { return path != ExitPath::TrayMenuExit; }
 
-// The tray option turns the close box and its equivalents into "hide". A log-off or shut-down
-// is not such a request: hiding would only make the system report that the program blocks it.
+// The tray option turns the close box and its equivalents into "hide", the system's query
+// before a log-off included: the program then stays in the tray and the log-off is refused.
 bool HidesToTray(ExitPath path, const OptionSet& options) {
-  return options.EX_Minimize_to_Tray_on_Close && PassesCloseQuery(path) &&
-         path != ExitPath::SessionEnd;
+  return options.EX_Minimize_to_Tray_on_Close && PassesCloseQuery(path);
 }
 
 std::string QuestionTextFor(ExitPath path, std::string_view soft_name) {

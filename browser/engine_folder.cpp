@@ -54,7 +54,7 @@ void PrepareEngineFolderFor(const std::string& appdata_root, const std::string& 
 const std::string& EngineFolder() { return EngineFolderValue(); }
 
 std::string PrepareSharedPageFolder() {
-  const std::string folder = SharedPageFolderFor(platform::AppDataRoot());
+  std::string folder = SharedPageFolderFor(platform::AppDataRoot());
   std::error_code ignored;
   std::filesystem::create_directories(platform::PathFromUtf8(folder), ignored);
   return folder;

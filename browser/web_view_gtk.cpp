@@ -132,6 +132,7 @@ class WebKitBrowserControl final : public GtkBrowserControl {
       DestroyView();
       return;
     }
+    RequireEngineVersion();
     CreateView();
     // Activation completes asynchronously, as the engine's does on every platform.
     auto alive = alive_;
@@ -209,6 +210,15 @@ class WebKitBrowserControl final : public GtkBrowserControl {
  private:
   void RefuseWhileActive() const {
     if (view_ != nullptr) throw std::logic_error("Only an inactive browser takes this option");
+  }
+
+  // The host object's replies need the script-message replies of WebKitGTK 2.40.
+  static void RequireEngineVersion() {
+    if (webkit_get_major_version() < 2 ||
+        (webkit_get_major_version() == 2 && webkit_get_minor_version() < 40)) {
+      throw std::runtime_error("WebKitGTK 2.40.0 or higher is required (found " +
+                               EngineRuntimeVersion() + ")");
+    }
   }
 
   static void RunSoon(std::function<void()> action) {

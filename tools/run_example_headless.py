@@ -22,7 +22,7 @@ def main():
         shell = ShellProcess(desktop, app.resolve(), appdata)
         window = shell.wait_until_loaded()
         print(f"window {window:#x} \"{desktop.window_name(window)}\": start page loaded")
-        desktop.screenshot(screenshot)
+        desktop.run(["import", "-window", str(window), str(screenshot)])
         print(f"screenshot: {screenshot}")
     finally:
         if shell is not None:
