@@ -22,7 +22,14 @@ def main():
         shell = ShellProcess(desktop, app.resolve(), appdata)
         window = shell.wait_until_loaded()
         print(f"window {window:#x} \"{desktop.window_name(window)}\": start page loaded")
-        desktop.run(["import", "-window", str(window), str(screenshot)])
+        # DOMContentLoaded comes before the first paint: wait until the page area below the
+        # title bar shows more than a blank page's one or two colours.
+        def painted():
+            desktop.run(["import", "-window", str(window), str(screenshot)])
+            colours = desktop.run(["convert", str(screenshot), "-gravity", "south", "-crop",
+                                   "100%x80%+0+0", "+repage", "-format", "%k", "info:"])
+            return int(colours) > 8
+        desktop.wait_for(painted, 30, "the page to be painted")
         print(f"screenshot: {screenshot}")
     finally:
         if shell is not None:
