@@ -133,83 +133,29 @@ class GtkShellPlatform final : public ShellPlatform, public InstanceWindows {
     GtkWindow* window = main_window_->window();
     ApplyThemeToWindow(GTK_WIDGET(window), application_style_);
     GtkUserPrompt prompt(window);
-    auto autostart = platform::SystemAutostartStore();
-
-    ShellServices services;
-    services.appdata_root = platform::AppDataRoot();
-    services.executable_path = platform::ExecutablePath();
-    services.prompt = &prompt;
-    services.autostart = autostart.get();
-    services.show_message = [window](const std::string& text) {
-      ShowMessageBox(window, GTK_MESSAGE_INFO, text, "提示");
-    };
-    services.show_error = [window](const std::string& text, const std::string& caption) {
-      ShowMessageBox(window, GTK_MESSAGE_ERROR, text, caption);
-    };
-    services.terminate_application = QuitSoon;
-    services.host_actions.terminate_application = QuitSoon;
-    services.host_actions.power_off = platform::PowerOffComputer;
-    services.host_actions.log_off = platform::LogOffUser;
-    services.host_actions.reboot = platform::RebootComputer;
-    services.select_application_style = [this, window] {
-      ApplyThemeToWindow(GTK_WIDGET(window), application_style_);
-    };
-
-    services.page_loaded = [this] { main_window_->MarkPageLoaded(); };
-    services.show_information = [window](const std::string& text, const std::string& caption) {
-      ShowMessageBox(window, GTK_MESSAGE_INFO, text, caption);
-    };
     GtkExitPrompts exit_prompts(window, options);
-    services.exit_prompts = &exit_prompts;
-    services.show_about_box = [window, &options] { ShowAboutBoxDialog(window, options); };
-    services.ask_clear_kind = [window, &options] { return AskClearBrowsingData(window, options); };
-    services.show_splash = [window, &options] { ShowSplashScreen(window, options); };
-    TBase_APP_Form* form_for_keys = nullptr;
-    services.register_hotkey = [this, &options, &form_for_keys] {
-      const auto code = HotKeyToRegister(options);
-      if (!code) return;
-      hot_key_registrar_ = std::make_unique<X11HotKeyRegistrar>(
-          [this](std::uint16_t id, std::uint32_t modifiers, std::uint32_t virtual_key) {
-            if (hot_keys_) hot_keys_->HandleHotKeyMessage(id, modifiers, virtual_key);
-          });
-      hot_keys_ = std::make_unique<THotKeyManager>(hot_key_atoms_, *hot_key_registrar_);
-      hot_keys_->SetOnHotKeyPressed([&form_for_keys](std::uint32_t hot_key, std::uint16_t) {
-        if (form_for_keys != nullptr) form_for_keys->HotKeyToggle(hot_key);
-      });
-      hot_keys_->AddHotKey(*code);
-    };
+    const auto autostart = platform::SystemAutostartStore();
+    // The tray icon is visible from the window's creation until its first show.
     tray_ = std::make_unique<GtkTrayIcon>(g_get_prgname(), options.EX_Language_ID,
-                                          [&form_for_keys](TrayMenuCommand command) {
-                                            if (form_for_keys == nullptr) return;
-                                            switch (command) {
-                                              case TrayMenuCommand::Show:
-                                                form_for_keys->N_ShowClick();
-                                                break;
-                                              case TrayMenuCommand::About:
-                                                form_for_keys->N_AboutClick();
-                                                break;
-                                              case TrayMenuCommand::Exit:
-                                                form_for_keys->N_ExitClick();
-                                                break;
-                                              case TrayMenuCommand::Separator:
-                                                break;
-                                            }
-                                          });
-    // Visible from the window's creation until its first show.
+                                          [this](TrayMenuCommand command) { OnTray(command); });
     tray_->SetVisible(true);
-    services.set_tray_icon_visible = [this](bool visible) { tray_->SetVisible(visible); };
 
+    ShellServices services = WindowServices(window, options);
+    services.prompt = &prompt;
+    services.exit_prompts = &exit_prompts;
+    services.autostart = autostart.get();
     auto form =
         std::make_unique<TBase_APP_Form>(*main_window_, web_server, options, std::move(services));
-    form_for_keys = form.get();
+    form_ = form.get();
     WrapWindowEvents(*form);
     Guarded(window, [&] { form->FormCreate(); });
     main_window_->Show();
     gtk_main();
+
     // CloseProgram ends the loop with the window still up: its destruction runs now. The
     // main window goes first, then (in the caller) the web server module.
     if (!window_destroyed_) form->FormDestroy();
-    form_for_keys = nullptr;
+    form_ = nullptr;
     hot_keys_.reset();
     hot_key_registrar_.reset();
     tray_.reset();
@@ -226,6 +172,66 @@ class GtkShellPlatform final : public ShellPlatform, public InstanceWindows {
   }
 
  private:
+  // The services the main window's logic calls, apart from those tied to this call's stack.
+  ShellServices WindowServices(GtkWindow* window, const OptionSet& options) {
+    ShellServices services;
+    services.appdata_root = platform::AppDataRoot();
+    services.executable_path = platform::ExecutablePath();
+    services.show_message = [window](const std::string& text) {
+      ShowMessageBox(window, GTK_MESSAGE_INFO, text, "提示");
+    };
+    services.show_information = [window](const std::string& text, const std::string& caption) {
+      ShowMessageBox(window, GTK_MESSAGE_INFO, text, caption);
+    };
+    services.show_error = [window](const std::string& text, const std::string& caption) {
+      ShowMessageBox(window, GTK_MESSAGE_ERROR, text, caption);
+    };
+    services.terminate_application = QuitSoon;
+    services.host_actions = {QuitSoon, platform::PowerOffComputer, platform::LogOffUser,
+                             platform::RebootComputer};
+    services.show_about_box = [window, &options] { ShowAboutBoxDialog(window, options); };
+    services.ask_clear_kind = [window, &options] { return AskClearBrowsingData(window, options); };
+    services.show_splash = [window, &options] { ShowSplashScreen(window, options); };
+    services.set_tray_icon_visible = [this](bool visible) { tray_->SetVisible(visible); };
+    services.register_hotkey = [this, &options] { RegisterHotKey(options); };
+    services.page_loaded = [this] { main_window_->MarkPageLoaded(); };
+    services.select_application_style = [this, window] {
+      ApplyThemeToWindow(GTK_WIDGET(window), application_style_);
+    };
+    return services;
+  }
+
+  void RegisterHotKey(const OptionSet& options) {
+    const auto code = HotKeyToRegister(options);
+    if (!code) return;
+    hot_key_registrar_ = std::make_unique<X11HotKeyRegistrar>(
+        [this](std::uint16_t id, std::uint32_t modifiers, std::uint32_t virtual_key) {
+          if (hot_keys_) hot_keys_->HandleHotKeyMessage(id, modifiers, virtual_key);
+        });
+    hot_keys_ = std::make_unique<THotKeyManager>(hot_key_atoms_, *hot_key_registrar_);
+    hot_keys_->SetOnHotKeyPressed([this](std::uint32_t hot_key, std::uint16_t) {
+      if (form_ != nullptr) form_->HotKeyToggle(hot_key);
+    });
+    hot_keys_->AddHotKey(*code);
+  }
+
+  void OnTray(TrayMenuCommand command) {
+    if (form_ == nullptr) return;
+    switch (command) {
+      case TrayMenuCommand::Show:
+        form_->N_ShowClick();
+        break;
+      case TrayMenuCommand::About:
+        form_->N_AboutClick();
+        break;
+      case TrayMenuCommand::Exit:
+        form_->N_ExitClick();
+        break;
+      case TrayMenuCommand::Separator:
+        break;
+    }
+  }
+
   void EnsureGtk() {
     if (gtk_started_) return;
     gtk_started_ = true;
@@ -273,6 +279,7 @@ class GtkShellPlatform final : public ShellPlatform, public InstanceWindows {
   GtkWidget* application_window_ = nullptr;
   std::string application_style_;
   std::unique_ptr<GtkMainWindow> main_window_;
+  TBase_APP_Form* form_ = nullptr;
   bool window_destroyed_ = false;
   LocalAtomTable hot_key_atoms_;
   std::unique_ptr<X11HotKeyRegistrar> hot_key_registrar_;
