@@ -110,9 +110,15 @@ class WebKitBrowserControl final : public GtkBrowserControl {
 
   GtkWidget* container() const override { return container_; }
 
-  void SetDataFolder(const std::string& folder) override { RefuseWhileActive(), folder_ = folder; }
+  void SetDataFolder(const std::string& folder) override {
+    RefuseWhileActive();
+    folder_ = folder;
+  }
   void SetDataFolderExclusive(bool) override { RefuseWhileActive(); }
-  void SetPrivateMode(bool private_mode) override { RefuseWhileActive(), private_ = private_mode; }
+  void SetPrivateMode(bool private_mode) override {
+    RefuseWhileActive();
+    private_ = private_mode;
+  }
 
   void SetUri(const std::string& uri) override {
     uri_ = uri;

@@ -66,7 +66,10 @@ class FakeBrowser final : public BrowserControl {
 class FakeMainWindow final : public MainWindowView {
  public:
   void SetEvents(MainWindowEvents value) override { events = std::move(value); }
-  void SetSize(int width, int height) override { bounds.width = width, bounds.height = height; }
+  void SetSize(int width, int height) override {
+    bounds.width = width;
+    bounds.height = height;
+  }
   void SetCenteredOnScreen(bool value) override { centred = value; }
   void SetBounds(const WindowRect& value) override { bounds = value; }
   WindowRect Bounds() const override { return bounds; }
@@ -76,7 +79,8 @@ class FakeMainWindow final : public MainWindowView {
   void SetFullscreen(bool value) override { fullscreen = value; }
   void SetCaption(const std::string& value) override { caption = value; }
   void SetTitleButtons(bool minimize, bool maximize) override {
-    minimize_button = minimize, maximize_button = maximize;
+    minimize_button = minimize;
+    maximize_button = maximize;
   }
   void SetTheme(const std::string& value) override { theme = value; }
   bool SetExcludedFromCapture(bool value) override {
