@@ -24,20 +24,26 @@ def _kill(process):
     process.wait()
 
 
-def _start_session_bus():
-    """A private dbus-daemon; returns the process and its address."""
+def _start_announcing(command_for_fd, what):
+    """Starts a server that writes one line to the file descriptor it is given once it accepts
+    clients (Xvfb's display number, dbus-daemon's address); returns the process and the line."""
     read_end, write_end = os.pipe()
-    daemon = subprocess.Popen(
-        ["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
-        pass_fds=(write_end,), start_new_session=True,
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = subprocess.Popen(command_for_fd(write_end), pass_fds=(write_end,),
+                               start_new_session=True, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as pipe:
-        address = pipe.readline().strip()  # written once the bus accepts connections
-    if not address:
-        _kill(daemon)
-        raise RuntimeError("dbus-daemon did not start")
-    return daemon, address
+        line = pipe.readline().strip()
+    if not line:
+        _kill(process)
+        raise RuntimeError(f"{what} did not start")
+    return process, line
+
+
+def _start_session_bus():
+    """A private dbus-daemon; returns the process and its address."""
+    return _start_announcing(
+        lambda fd: ["dbus-daemon", "--session", "--nofork", f"--print-address={fd}"], "dbus-daemon")
 
 
 class VirtualDesktop:
@@ -45,17 +51,9 @@ class VirtualDesktop:
     its own, so tray icons and other session services stay inside the test."""
 
     def __init__(self):
-        read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), start_new_session=True,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()  # written once the server accepts clients
-        if not number:
-            _kill(self.xvfb)
-            raise RuntimeError("Xvfb did not start")
+        self.xvfb, number = _start_announcing(
+            lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0", "1600x1000x24",
+                        "-nolisten", "tcp"], "Xvfb")
         self.display = f":{number}"
         try:
             self.session_bus, self.bus_address = _start_session_bus()
