@@ -8,18 +8,17 @@
 
 #include "app/autostart.h"
 #include "app/hotkey_code.h"
+#include "app/page_loaded_flag.h"
 #include "app/shell_texts.h"
+#include "app/splash_rules.h"
 #include "app/tab_rules.h"
 #include "app/tray_rules.h"
 #include "app/window_plan.h"
 #include "app/window_position.h"
 #include "browser/engine_folder.h"
 #include "browser/tab_caption.h"
-#include "extras/page_loaded_flag.h"
-#include "extras/splash_rules.h"
 #include "payload/content_archive.h"
 #include "platform/utf8_path.h"
-#include "server/shell_server_port.h"
 
 namespace velumbra {
 
@@ -32,18 +31,46 @@ void Call(const std::function<void()>& action) {
 }  // namespace
 
 TBase_APP_Form::TBase_APP_Form(MainWindowView& view, TDataModule_WebServer& web_server,
-                               const OptionSet& options, ShellServices services)
-    : view_(view), web_server_(web_server), options_(options), services_(std::move(services)) {
-  MainWindowEvents events;
-  events.OnShow = [this] { FormShow(); };
-  events.OnSystemCommand = [this](int id) { SysCommandHandler(id); };
-  events.OnTabDoubleClick = [this](int index) { PageControlMouseDown(index, true); };
-  events.OnCloseButtonClick = [this] { FCloseBtnClick(); };
-  events.OnHide = [this] { FormHide(); };
-  events.OnCloseQuery = [this] { return FormCloseQuery(ExitPath::CloseBox); };
-  events.OnDestroy = [this] { FormDestroy(); };
-  view_.SetEvents(std::move(events));
+                               const OptionSet& options, StartupValues values,
+                               ShellServices services)
+    : view_(view),
+      web_server_(web_server),
+      options_(options),
+      values_(std::move(values)),
+      services_(std::move(services)) {
+  view_.SetEvents(WindowEvents());
   view_.SetCaption(kDesignerCaption);
+}
+
+void TBase_APP_Form::Guarded(const std::function<void()>& handler) {
+  if (services_.run_guarded) {
+    services_.run_guarded(handler);
+  } else {
+    handler();
+  }
+}
+
+MainWindowEvents TBase_APP_Form::WindowEvents() {
+  MainWindowEvents events;
+  events.OnShow = [this] { Guarded([this] { FormShow(); }); };
+  events.OnSystemCommand = [this](int id) { Guarded([this, id] { SysCommandHandler(id); }); };
+  events.OnTabDoubleClick = [this](int index) {
+    Guarded([this, index] { PageControlMouseDown(index, true); });
+  };
+  events.OnCloseButtonClick = [this] { Guarded([this] { FCloseBtnClick(); }); };
+  events.OnHide = [this] { Guarded([this] { FormHide(); }); };
+  events.OnCloseQuery = [this] {
+    bool may_close = false;  // a failed query keeps the window
+    Guarded([this, &may_close] { may_close = FormCloseQuery(ExitPath::CloseBox); });
+    return may_close;
+  };
+  // The window is gone: the program ends with it.
+  events.OnDestroy = [this] {
+    window_destroyed_ = true;
+    Guarded([this] { FormDestroy(); });
+    Call(services_.terminate_application);
+  };
+  return events;
 }
 
 std::string TBase_APP_Form::StartUrl() const {
@@ -55,8 +82,8 @@ void TBase_APP_Form::FormCreate() {
   Appended_Menu = false;
   Showed_Flash = false;
   std::string ignored_message;
-  ExtractUIZip(ignored_message);
-  PrepareEngineFolderFor(services_.appdata_root, services_.executable_path);
+  ExtractUIZip(options_.EX_is_URL, values_.executable_path, values_.archive_path, ignored_message);
+  PrepareEngineFolder(values_.engine_folder);
   ApplyWindowOptions();
 
   const std::string start_url = StartUrl();
@@ -70,8 +97,8 @@ void TBase_APP_Form::FormCreate() {
   if (options_.EX_Hotkey != 0) Call(services_.register_hotkey);
   if (services_.autostart != nullptr) {
     AlignAutostart(*services_.autostart, options_.EX_Autostartonboot,
-                   AutostartName(FileNameOfPath(services_.executable_path)),
-                   AutostartCommand(services_.executable_path), services_.show_message);
+                   AutostartName(FileNameOfPath(values_.executable_path)),
+                   AutostartCommand(values_.executable_path), services_.show_message);
   }
 }
 
@@ -80,7 +107,7 @@ bool TBase_APP_Form::ApplyWindowOptions() {
   UserPrompt* prompt = services_.prompt;
   if (prompt == nullptr) return false;
   const auto restart = [this] { Call(services_.terminate_application); };
-  if (!StartLocalServer(web_server_, ShellServerPort(), errmsg, *prompt,
+  if (!StartLocalServer(web_server_, values_.server_port, errmsg, *prompt,
                         [&] { RestartElevated(restart); })) {
     return false;
   }
@@ -88,8 +115,7 @@ bool TBase_APP_Form::ApplyWindowOptions() {
   view_.SetSize(plan.width, plan.height);
   view_.SetCenteredOnScreen(plan.centred);
   if (plan.load_saved_position) {
-    const auto saved = LoadWindowPosition(
-        WindowPositionPathFor(services_.appdata_root, services_.executable_path));
+    const auto saved = LoadWindowPosition(values_.window_position_path);
     if (saved) view_.SetBounds(saved->bounds);
   }
   view_.SetResizable(plan.resizable);
@@ -105,7 +131,7 @@ bool TBase_APP_Form::ApplyWindowOptions() {
 void TBase_APP_Form::CreateWindowBrowser(const std::string& start_url) {
   if (!WebView_) WebView_ = view_.CreateWindowBrowser();
   WebView_->SetVisible(false);
-  WebView_->SetDataFolder(EngineFolder());
+  WebView_->SetDataFolder(values_.engine_folder);
   WebView_->SetDataFolderExclusive(false);
   WebView_->SetPrivateMode(options_.EX_InprivateMode);
   // The window caption stays EX_Title_String: no title handler for the single browser.
@@ -152,7 +178,7 @@ void TBase_APP_Form::FormDestroy() {
   if (!WebView_) return;
   WebView_->SetActive(false);
   const auto profile =
-      ProfileFolderToDeleteOnExit(options_, platform::PathFromUtf8(EngineFolder()));
+      ProfileFolderToDeleteOnExit(options_, platform::PathFromUtf8(values_.engine_folder));
   if (!profile) return;
   // Give the engine's processes a moment to let go of the profile's files.
   std::this_thread::sleep_for(kExitClearingWait);
@@ -188,7 +214,8 @@ BrowserEvents TBase_APP_Form::EventsFor(bool with_title) {
 
 BrowserControl& TBase_APP_Form::AddPageTab(const std::string& url) {
   BrowserControl& browser = view_.AddTabPage();
-  browser.SetDataFolder(PrepareSharedPageFolder());
+  PrepareSharedPageFolder(values_.shared_page_folder);
+  browser.SetDataFolder(values_.shared_page_folder);
   browser.SetDataFolderExclusive(false);
   browser.SetUri(url);
   browser.SetPrivateMode(options_.EX_InprivateMode);
@@ -332,8 +359,7 @@ void TBase_APP_Form::SaveWindowPosition() {
   position.scale = view_.CurrentScalePercent();
   position.bounds = view_.Bounds();
   try {
-    velumbra::SaveWindowPosition(
-        WindowPositionPathFor(services_.appdata_root, services_.executable_path), position);
+    velumbra::SaveWindowPosition(values_.window_position_path, position);
   } catch (const std::exception&) {
     // A position that cannot be written is not worth keeping the program from ending.
   }

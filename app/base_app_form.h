@@ -10,6 +10,7 @@
 #include "app/exit_rules.h"
 #include "app/main_window_view.h"
 #include "app/shell_services.h"
+#include "app/startup_values.h"
 #include "payload/option_set.h"
 #include "server/web_server_module.h"
 
@@ -18,7 +19,7 @@ namespace velumbra {
 class TBase_APP_Form {
  public:
   TBase_APP_Form(MainWindowView& view, TDataModule_WebServer& web_server, const OptionSet& options,
-                 ShellServices services);
+                 StartupValues values, ShellServices services);
 
   void FormCreate();
   void FormShow();
@@ -56,10 +57,14 @@ class TBase_APP_Form {
   void ExposeHostObject(BrowserControl* view);
 
   BrowserControl* WebView() const { return WebView_.get(); }
+  // True once the window has been destroyed (and FormDestroy has run with it).
+  bool WindowDestroyed() const { return window_destroyed_; }
   bool Appended_Menu = false;
   bool Showed_Flash = false;
 
  private:
+  MainWindowEvents WindowEvents();
+  void Guarded(const std::function<void()>& handler);
   BrowserEvents EventsFor(bool with_title);
   void CreateWindowBrowser(const std::string& start_url);
   void ActivatePage(BrowserControl& browser);
@@ -72,9 +77,11 @@ class TBase_APP_Form {
   MainWindowView& view_;
   TDataModule_WebServer& web_server_;
   const OptionSet& options_;
+  const StartupValues values_;
   ShellServices services_;
   std::unique_ptr<BrowserControl> WebView_;
   bool shown_once_ = false;
+  bool window_destroyed_ = false;
 };
 
 }  // namespace velumbra

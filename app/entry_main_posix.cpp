@@ -1,13 +1,13 @@
 #include <exception>
 #include <iostream>
 
-#include "app/shell_platform_gtk.h"
+#include "app/desktop_toolkit_gtk.h"
 #include "app/startup.h"
 
 int main() {
   try {
-    const auto platform = velumbra::CreateGtkShellPlatform();
-    return velumbra::RunShell(*platform);
+    const auto toolkit = velumbra::CreateGtkDesktopToolkit();
+    return velumbra::RunShell(*toolkit);
   } catch (const std::exception& error) {
     std::cerr << error.what() << "\n";
     return 1;

@@ -1,8 +1,9 @@
 #include "app/exit_password_dialog_gtk.h"
 
+#include "app/dialog_window_gtk.h"
 #include "app/exit_password_rules.h"
-#include "app/main_window_gtk.h"
-#include "extras/dialog_window_gtk.h"
+#include "app/theme_gtk.h"
+#include "app/theme_table.h"
 
 namespace velumbra {
 namespace {

@@ -1,5 +1,6 @@
 // The main window on Linux: a GTK window with a header bar (its menu stands in for the
-// system menu) that holds either the single browser or a notebook of tab pages.
+// system menu) that holds either the single browser or a notebook of tab pages. A loaded page
+// marks it with the X property _VELUMBRA_PAGE_LOADED, so scripts and tests can wait for it.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -13,14 +14,8 @@ namespace velumbra {
 class GtkMainWindow : public MainWindowView {
  public:
   virtual GtkWindow* window() const = 0;
-  // Marks the window once a page has loaded (the X property _VELUMBRA_PAGE_LOADED), so
-  // scripts and tests can wait for it.
-  virtual void MarkPageLoaded() = 0;
 };
 
 std::unique_ptr<GtkMainWindow> CreateGtkMainWindow();
-
-// Applies a theme of the shell's table to a window (no change for an unknown name).
-void ApplyThemeToWindow(GtkWidget* window, const std::string& theme_name);
 
 }  // namespace velumbra

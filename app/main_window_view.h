@@ -86,6 +86,8 @@ class MainWindowView {
   virtual void BringToFront() = 0;
   // Closes through the normal close path (the close query decides).
   virtual void Close() = 0;
+  // Marks the window once a page has loaded, for scripts and tests that see only windows.
+  virtual void MarkPageLoaded() = 0;
 };
 
 }  // namespace velumbra

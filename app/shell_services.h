@@ -14,8 +14,9 @@
 namespace velumbra {
 
 struct ShellServices {
-  std::string appdata_root;
-  std::string executable_path;
+  // Runs a window event's handler the way the platform runs event handlers: an error that
+  // escapes it is shown in the default error box and the application goes on.
+  std::function<void(const std::function<void()>& handler)> run_guarded;
 
   UserPrompt* prompt = nullptr;  // the server start's question
   platform::AutostartStore* autostart = nullptr;
@@ -36,12 +37,12 @@ struct ShellServices {
   // The clear-data dialog: kClearNothing, kClearCache or kClearCacheAndPasswords.
   std::function<std::uint8_t()> ask_clear_kind;
   std::function<void(bool visible)> set_tray_icon_visible;
-  // Shows the splash screen and returns when it has closed.
+  // Shows the splash screen and returns at once; the splash closes itself later.
   std::function<void()> show_splash;
   std::function<void()> register_hotkey;
   std::function<void()> check_new_version;
   std::function<void()> select_application_style;
-  // A page's content has loaded (after PageLoadedFlag is set).
+  // A page's content has loaded (after PageLoadedFlag is set): the window is marked.
   std::function<void()> page_loaded;
 };
 

@@ -1,10 +1,6 @@
 #include "app/startup.h"
 
-#include "browser/engine_folder.h"
-#include "extras/log_file.h"
-#include "platform/instance_slot.h"
-#include "platform/process_env.h"
-#include "server/content_request_handler.h"
+#include "app/shell_session.h"
 
 namespace velumbra {
 
@@ -27,26 +23,9 @@ std::optional<StartRefusal> ExecutableNameRefusal(const OptionSet& options,
   return std::nullopt;
 }
 
-int RunShell(ShellPlatform& platform) {
-  const std::string executable_path = platform::ExecutablePath();
-  platform::InstanceSlot slot(InstanceSlotName(executable_path));
-  LoadOptionSet("User_Data");
-  LogSwitch = false;
-  const OptionSet& options = CurrentOptionSet();
-
-  if (const auto refusal = ExecutableNameRefusal(options, FileNameOfPath(executable_path))) {
-    platform.ShowWarning(refusal->text, refusal->caption);
-    return 0;
-  }
-  const std::uint32_t application_window = platform.InitializeApplication();
-  if (options.EX_SingleInstance &&
-      ActivatePreviousInstance(slot, application_window, platform.Windows())) {
-    return 0;
-  }
-  platform.SelectStyle("Sky");
-  TDataModule_WebServer web_server(MakeContentRequestHandler());
-  platform.RunMainWindow(web_server, options);
-  return 0;
+int RunShell(DesktopToolkit& toolkit) {
+  ShellSession session(toolkit);
+  return session.Run();
 }
 
 }  // namespace velumbra

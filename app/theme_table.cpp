@@ -35,4 +35,8 @@ std::string ThemeCss(const Theme& theme, std::string_view style_class) {
   return css;
 }
 
+std::string DialogThemeName(const std::string& theme_name) {
+  return theme_name.empty() ? "Sky" : theme_name;
+}
+
 }  // namespace velumbra

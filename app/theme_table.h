@@ -22,6 +22,9 @@ struct Theme {
 // is the application-wide style.
 std::optional<Theme> FindTheme(std::string_view name);
 
+// The theme a dialog takes for EX_Title_Theme: an empty name is the application-wide "Sky".
+std::string DialogThemeName(const std::string& theme_name);
+
 // CSS for the toolkit, scoped to widgets carrying `style_class`.
 std::string ThemeCss(const Theme& theme, std::string_view style_class);
 

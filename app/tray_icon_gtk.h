@@ -7,22 +7,23 @@
 #include <memory>
 #include <string>
 
+#include "app/desktop_toolkit.h"
 #include "app/tray_rules.h"
 
 namespace velumbra {
 
-class GtkTrayIcon {
+class GtkTrayIcon final : public TrayIcon {
  public:
   // Visible from the start, as the tray icon is before the main window's first show.
   // on_command runs on the GTK thread for each chosen menu item. The indicator protocol has
   // no plain click: the host's secondary activation (a middle click) runs the Show item.
   GtkTrayIcon(const std::string& application_id, std::int32_t language_id,
               std::function<void(TrayMenuCommand)> on_command);
-  ~GtkTrayIcon();
+  ~GtkTrayIcon() override;
   GtkTrayIcon(const GtkTrayIcon&) = delete;
   GtkTrayIcon& operator=(const GtkTrayIcon&) = delete;
 
-  void SetVisible(bool visible);  // the indicator's status: active or passive
+  void SetVisible(bool visible) override;  // the indicator's status: active or passive
   bool IsVisible() const;
 
  private:

@@ -3,22 +3,16 @@
 #include "app/hotkey_code.h"
 
 // Xlib last: its macros would collide with names in the shell's headers.
+#include "app/x11_display_gtk.h"
+
 #include <X11/XKBlib.h>
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <gdk/gdkx.h>
 
 #include <array>
 
 namespace velumbra {
 
 namespace {
-
-Display* XDisplay() {
-  GdkDisplay* display = gdk_display_get_default();
-  return display != nullptr && GDK_IS_X11_DISPLAY(display) ? GDK_DISPLAY_XDISPLAY(display)
-                                                           : nullptr;
-}
 
 // The keysym of a Windows virtual-key code; NoSymbol for keys without one here.
 KeySym KeySymOfVirtualKey(std::uint32_t virtual_key) {
@@ -95,7 +89,7 @@ X11HotKeyRegistrar::~X11HotKeyRegistrar() {
 
 bool X11HotKeyRegistrar::RegisterHotKey(std::uint16_t id, std::uint32_t modifiers,
                                         std::uint32_t virtual_key) {
-  Display* display = XDisplay();
+  Display* display = DefaultXDisplay();
   const KeySym keysym = KeySymOfVirtualKey(virtual_key);
   if (display == nullptr || keysym == NoSymbol || grabs_.count(id) > 0) return false;
   Grab grab{XKeysymToKeycode(display, keysym), XModifiersOf(modifiers), modifiers, virtual_key};
@@ -130,7 +124,7 @@ bool X11HotKeyRegistrar::UnregisterHotKey(std::uint16_t id) {
 }
 
 void X11HotKeyRegistrar::Ungrab(const Grab& grab) {
-  Display* display = XDisplay();
+  Display* display = DefaultXDisplay();
   if (display == nullptr) return;
   GdkDisplay* gdk_display = gdk_display_get_default();
   gdk_x11_display_error_trap_push(gdk_display);

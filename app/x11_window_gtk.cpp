@@ -1,18 +1,12 @@
 #include "app/x11_window_gtk.h"
 
+#include "app/x11_display_gtk.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <gdk/gdkx.h>
 
 namespace velumbra {
 
 namespace {
-
-Display* DefaultXDisplay() {
-  GdkDisplay* display = gdk_display_get_default();
-  return display != nullptr && GDK_IS_X11_DISPLAY(display) ? GDK_DISPLAY_XDISPLAY(display)
-                                                           : nullptr;
-}
 
 struct ClientMessageWatch {
   Atom type;

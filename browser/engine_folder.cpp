@@ -5,17 +5,11 @@
 
 #include "extras/resource_utils.h"
 #include "payload/path_hash.h"
-#include "platform/process_env.h"
 #include "platform/utf8_path.h"
 
 namespace velumbra {
 
 namespace {
-
-std::string& EngineFolderValue() {
-  static std::string folder;
-  return folder;
-}
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   return platform::PathToUtf8(platform::PathFromUtf8(folder) / platform::PathFromUtf8(name));
@@ -37,27 +31,17 @@ std::string SharedPageFolderFor(const std::string& appdata_root) {
   return JoinPath(appdata_root, "Velumbra");
 }
 
-void PrepareEngineFolder() {
-  PrepareEngineFolderFor(platform::AppDataRoot(), platform::ExecutablePath());
-}
-
-void PrepareEngineFolderFor(const std::string& appdata_root, const std::string& executable_path) {
-  const std::string folder = EngineFolderFor(appdata_root, FileNameOfPath(executable_path));
+void PrepareEngineFolder(const std::string& folder) {
   std::error_code ignored;  // a folder that cannot be made surfaces when the engine starts
   std::filesystem::create_directories(platform::PathFromUtf8(folder), ignored);
   // Only the Windows shell carries a loader library; elsewhere there is no such resource and
   // nothing is written.
   ExtractResourceToFile("WebView32", JoinPath(folder, "WebView2Loader32.dll"), false);
-  EngineFolderValue() = folder;
 }
 
-const std::string& EngineFolder() { return EngineFolderValue(); }
-
-std::string PrepareSharedPageFolder() {
-  std::string folder = SharedPageFolderFor(platform::AppDataRoot());
+void PrepareSharedPageFolder(const std::string& folder) {
   std::error_code ignored;
   std::filesystem::create_directories(platform::PathFromUtf8(folder), ignored);
-  return folder;
 }
 
 }  // namespace velumbra

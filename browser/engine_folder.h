@@ -16,16 +16,12 @@ std::string SharedPageFolderFor(const std::string& appdata_root);
 // The file name part of a path (after the last separator of either kind).
 std::string FileNameOfPath(std::string_view path);
 
-// Fixes EngineFolder for the running executable, creates it, and writes the engine's loader
-// library there when the executable carries one (never over an existing file). Raises a
-// file error when the loader cannot be written.
-void PrepareEngineFolder();
-void PrepareEngineFolderFor(const std::string& appdata_root, const std::string& executable_path);
+// Creates the main browser's folder (EngineFolderFor) and writes the engine's loader library
+// there when the executable carries one (never over an existing file). Raises a file error
+// when the loader cannot be written.
+void PrepareEngineFolder(const std::string& engine_folder);
 
-// The process-wide profile folder of the main browser; empty before PrepareEngineFolder.
-const std::string& EngineFolder();
-
-// The shared page folder of the running process, created when missing.
-std::string PrepareSharedPageFolder();
+// Creates the tab pages' shared profile folder (SharedPageFolderFor) when missing.
+void PrepareSharedPageFolder(const std::string& folder);
 
 }  // namespace velumbra

@@ -9,11 +9,6 @@
 
 namespace velumbra {
 
-std::string FileVersionText(std::uint32_t VersionMS, std::uint32_t VersionLS) {
-  return std::to_string(VersionMS >> 16) + "." + std::to_string(VersionMS & 0xFFFF) + "." +
-         std::to_string(VersionLS >> 16) + "." + std::to_string(VersionLS & 0xFFFF);
-}
-
 bool IsExeFolderWritable() {
   const auto executable = platform::PathFromUtf8(platform::ExecutablePath());
   return IsFolderWritable(platform::PathToUtf8(executable.parent_path()));

@@ -1,25 +1,10 @@
-// Questions about files that the online update asks before it replaces the executable.
+// Questions about files that the online update asks before it replaces the executable:
+// whether it is marked read-only and whether its folder takes new files.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-#include "platform/bytes.h"
-
 namespace velumbra {
-
-// The file version "a.b.c.d" of an executable, or empty text when it has no version resource.
-// Windows: the version information through the system's API; paths longer than 257 UTF-16
-// units give empty text, as the name travels in a fixed buffer of 258 units. Linux: the
-// version entry ("VS_VERSION_INFO", type 16) of the image's resource block.
-std::string GetFileVersionString(const std::string& FileName);
-
-// The four 16-bit parts of a file version, most significant first, joined by ".".
-std::string FileVersionText(std::uint32_t VersionMS, std::uint32_t VersionLS);
-
-// The file version held in a VS_VERSIONINFO block (the root's VS_FIXEDFILEINFO), or empty text
-// when the block is short, has no fixed part or the part's signature is not 0xFEEF04BD.
-std::string VersionTextFromVersionInfo(ByteView VersionInfo);
 
 // True when the file exists and carries the read-only mark: the read-only attribute on
 // Windows; on Linux, the owner's write permission bit is clear (a mark on the file, like the

@@ -6,10 +6,8 @@
 #include <vector>
 
 #include "payload/extract_payload.h"
-#include "payload/option_set.h"
 #include "payload/path_hash.h"
 #include "platform/file_stream.h"
-#include "platform/process_env.h"
 #include "platform/utf8_path.h"
 
 namespace velumbra {
@@ -58,14 +56,9 @@ std::string AppDataFolderFor(const std::string& appdata_root, const std::string&
   return Join(appdata_root, PathHash(ExecutableFolderText(executable_path)));
 }
 
-std::string GetAppDataFolder() {
-  std::string folder = AppDataFolderFor(platform::AppDataRoot(), platform::ExecutablePath());
-  std::error_code ignored;
-  fs::create_directories(PathFromUtf8(folder), ignored);
-  return folder;
+std::string ContentArchivePathFor(const std::string& data_folder) {
+  return Join(Join(data_folder, "temp"), "UI.zip");
 }
-
-std::string ContentArchivePath() { return Join(Join(GetAppDataFolder(), "temp"), "UI.zip"); }
 
 bool ReplaceContentArchive(const std::string& executable_path, const std::string& archive_path,
                            std::string& message) {
@@ -89,14 +82,14 @@ bool ReplaceContentArchive(const std::string& executable_path, const std::string
   return true;
 }
 
-bool ExtractUIZip(std::string& message) {
+bool ExtractUIZip(bool url_mode, const std::string& executable_path,
+                  const std::string& archive_path, std::string& message) {
   message.clear();
-  if (CurrentOptionSet().EX_is_URL) return false;
+  if (url_mode) return false;
   try {
-    const std::string folder = Join(GetAppDataFolder(), "temp");
-    std::error_code ignored;
-    fs::create_directories(PathFromUtf8(folder), ignored);
-    return ReplaceContentArchive(platform::ExecutablePath(), Join(folder, "UI.zip"), message);
+    std::error_code ignored;  // a folder that cannot be made fails the copy with its reason
+    fs::create_directories(PathFromUtf8(archive_path).parent_path(), ignored);
+    return ReplaceContentArchive(executable_path, archive_path, message);
   } catch (const std::exception& failure) {
     message = failure.what();
     return false;

@@ -12,12 +12,8 @@ std::string ExecutableFolderText(const std::string& executable_path);
 // "APPDATA" + separator + PathHash of the executable's folder text, for explicit inputs.
 std::string AppDataFolderFor(const std::string& appdata_root, const std::string& executable_path);
 
-// The per-installation data folder of the running executable, without a trailing separator;
-// created with any missing parent.
-std::string GetAppDataFolder();
-
-// The archive the server reads: GetAppDataFolder + "temp" + "UI.zip".
-std::string ContentArchivePath();
+// The archive the server reads: the per-installation data folder + "temp" + "UI.zip".
+std::string ContentArchivePathFor(const std::string& data_folder);
 
 // Copies the payload of `executable_path` to `archive_path`. The copy is written beside the
 // archive and moved into place, so a second running copy that serves the old archive never
@@ -25,8 +21,10 @@ std::string ContentArchivePath();
 bool ReplaceContentArchive(const std::string& executable_path, const std::string& archive_path,
                            std::string& message);
 
-// Start-up step: in content mode copies the running executable's payload to the archive.
-// Returns false with an empty message in URL mode. Never throws.
-bool ExtractUIZip(std::string& message);
+// Start-up step: in content mode copies the running executable's payload to the archive,
+// creating the archive's folders. Returns false with an empty message in URL mode. Never
+// throws.
+bool ExtractUIZip(bool url_mode, const std::string& executable_path,
+                  const std::string& archive_path, std::string& message);
 
 }  // namespace velumbra

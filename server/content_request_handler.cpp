@@ -215,12 +215,6 @@ RequestHandlerFunction ShareHandler(std::shared_ptr<ContentRequestHandler> handl
 
 }  // namespace
 
-RequestHandlerFunction MakeContentRequestHandler(ContentServingMode mode) {
-  return ShareHandler(std::make_shared<ContentRequestHandler>([] { return ContentArchivePath(); },
-                                                              [] { return RunSegment(); },
-                                                              settings::kContentPassword, mode));
-}
-
 RequestHandlerFunction MakeContentRequestHandlerFor(std::string archive_path,
                                                     ContentServingMode mode) {
   return ShareHandler(std::make_shared<ContentRequestHandler>(

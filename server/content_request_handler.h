@@ -53,12 +53,8 @@ class ContentRequestHandler {
   ArchiveCache cache_;
 };
 
-// The handler of the running shell: the archive under the per-installation folder, the
-// process-wide RunSegment and the packaged content password.
-RequestHandlerFunction MakeContentRequestHandler(
-    ContentServingMode mode = ContentServingMode::kStreamed);
-
-// The same for an archive elsewhere (the packer's preview of a package).
+// The handler of a running shell (and of the packer's preview of a package): `archive_path`,
+// the process-wide RunSegment and the packaged content password.
 RequestHandlerFunction MakeContentRequestHandlerFor(
     std::string archive_path, ContentServingMode mode = ContentServingMode::kStreamed);
 

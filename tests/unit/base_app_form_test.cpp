@@ -4,10 +4,10 @@
 
 #include <map>
 
+#include "app/page_loaded_flag.h"
 #include "app/window_plan.h"
 #include "app/window_position.h"
 #include "browser/engine_folder.h"
-#include "extras/page_loaded_flag.h"
 #include "platform/process_env.h"
 #include "server/run_segment.h"
 #include "server/shell_server_port.h"
@@ -83,9 +83,10 @@ class BaseAppFormTest : public ::testing::Test {
   }
 
   TBase_APP_Form& CreateForm() {
+    const StartupValues values =
+        StartupValuesFor(folder_.path().string(),
+                         (folder_.path() / "bin" / "Viewer.exe.exe").string(), ShellServerPort());
     ShellServices services;
-    services.appdata_root = folder_.path().string();
-    services.executable_path = (folder_.path() / "bin" / "Viewer.exe.exe").string();
     services.prompt = &prompt_;
     services.autostart = &autostart_;
     services.show_message = [this](const std::string& text) { messages_.push_back(text); };
@@ -109,7 +110,8 @@ class BaseAppFormTest : public ::testing::Test {
       splash_saw_loaded_flag_ = PageLoadedFlag();
       ++splashes_;
     };
-    form_ = std::make_unique<TBase_APP_Form>(view_, web_server_, options_, std::move(services));
+    form_ =
+        std::make_unique<TBase_APP_Form>(view_, web_server_, options_, values, std::move(services));
     return *form_;
   }
 

@@ -137,6 +137,7 @@ class FakeMainWindow final : public MainWindowView {
   void SetTaskbarButton(bool present) override { taskbar_button = present; }
   void BringToFront() override { ++brought_to_front; }
   void Close() override { ++close_requests; }
+  void MarkPageLoaded() override { ++page_marks; }
 
   FakeBrowser& Tab(int index) { return *tabs.at(index); }
 
@@ -166,6 +167,7 @@ class FakeMainWindow final : public MainWindowView {
   int close_button_size = 0;
   std::string close_button_hint;
   int close_requests = 0;
+  int page_marks = 0;
 };
 
 }  // namespace velumbra::testing

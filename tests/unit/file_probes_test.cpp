@@ -1,4 +1,5 @@
 #include "extras/file_probes.h"
+#include "extras/file_version.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "extras/file_probes.h"
+#include "extras/file_version.h"
 #include "payload/resource_block.h"
 #include "tests/unit/test_folder.h"
 #include "tests/unit/version_info_builder.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "extras/file_probes.h"
+#include "extras/file_version.h"
 #include "platform/process_env.h"
 #include "platform/utf8_path.h"
 #include "tests/unit/test_folder.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "extras/file_probes.h"
+#include "extras/file_version.h"
 #include "extras/resource_utils.h"
 #include "platform/process_env.h"
 #include "platform/utf8_path.h"

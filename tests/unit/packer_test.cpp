@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "extras/file_probes.h"
+#include "extras/file_version.h"
 #include "tests/unit/test_folder.h"
 #include "tools/packer/command_line.h"
 #include "tools/packer/content_folder.h"

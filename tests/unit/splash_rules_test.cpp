@@ -1,4 +1,4 @@
-#include "extras/splash_rules.h"
+#include "app/splash_rules.h"
 
 #include <gtest/gtest.h>
 

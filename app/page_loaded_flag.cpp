@@ -1,4 +1,4 @@
-#include "extras/page_loaded_flag.h"
+#include "app/page_loaded_flag.h"
 
 #include <atomic>
 

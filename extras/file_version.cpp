@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "extras/file_probes.h"
+#include "extras/file_version.h"
 
 namespace velumbra {
 namespace {
@@ -42,6 +42,11 @@ std::string VersionTextFromVersionInfo(ByteView VersionInfo) {
   if (value_length < kFixedInfoSize || offset + kFixedInfoSize > block.size()) return {};
   if (ReadU32(block, offset) != kFixedInfoSignature) return {};
   return FileVersionText(ReadU32(block, offset + 8), ReadU32(block, offset + 12));
+}
+
+std::string FileVersionText(std::uint32_t VersionMS, std::uint32_t VersionLS) {
+  return std::to_string(VersionMS >> 16) + "." + std::to_string(VersionMS & 0xFFFF) + "." +
+         std::to_string(VersionLS >> 16) + "." + std::to_string(VersionLS & 0xFFFF);
 }
 
 }  // namespace velumbra

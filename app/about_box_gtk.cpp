@@ -1,10 +1,11 @@
-#include "extras/about_box_gtk.h"
+#include "app/about_box_gtk.h"
 
 #include <string>
 
-#include "app/main_window_gtk.h"
-#include "extras/about_box_rules.h"
-#include "extras/dialog_window_gtk.h"
+#include "app/about_box_rules.h"
+#include "app/dialog_window_gtk.h"
+#include "app/theme_gtk.h"
+#include "app/theme_table.h"
 
 namespace velumbra {
 namespace {

@@ -1,4 +1,4 @@
-#include "extras/dialog_window_gtk.h"
+#include "app/dialog_window_gtk.h"
 
 namespace velumbra {
 namespace {
@@ -22,10 +22,6 @@ gboolean OnModalDelete(GtkWidget* window, GdkEvent*, gpointer) {
 void OnModalDestroy(GtkWidget* window, gpointer) { EndModalDialog(window); }
 
 }  // namespace
-
-std::string DialogThemeName(const std::string& theme_name) {
-  return theme_name.empty() ? "Sky" : theme_name;
-}
 
 GtkWidget* CreateFixedDialog(GtkWindow* parent, const std::string& title, const char* role,
                              bool close_box) {

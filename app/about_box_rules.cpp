@@ -1,4 +1,4 @@
-#include "extras/about_box_rules.h"
+#include "app/about_box_rules.h"
 
 #include "extras/ole_date_time.h"
 

@@ -1,15 +1,14 @@
-#include "extras/splash_gtk.h"
+#include "app/splash_window_gtk.h"
 
-#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
-#include "app/main_window_gtk.h"
-#include "extras/dialog_window_gtk.h"
-#include "extras/page_loaded_flag.h"
+#include "app/dialog_window_gtk.h"
+#include "app/splash_rules.h"
+#include "app/theme_gtk.h"
+#include "app/theme_table.h"
 #include "extras/resource_utils.h"
-#include "extras/splash_rules.h"
 
 namespace velumbra {
 namespace {
@@ -29,18 +28,13 @@ constexpr const char* kSplashCss = R"css(
 constexpr guint kPulseIntervalMs = 60;
 constexpr double kPulseStep = 0.05;
 
+// What the window's callbacks draw from; it lives as long as the window.
 struct SplashState {
-  GtkWidget* window = nullptr;
   GtkWidget* progress = nullptr;
   GdkPixbuf* picture = nullptr;
-  SplashCountdown countdown;
-  std::chrono::steady_clock::time_point shown_at;
-  guint tick_source = 0;
   guint pulse_source = 0;
 
-  explicit SplashState(std::int32_t delay) : countdown(delay) {}
   ~SplashState() {
-    if (tick_source != 0) g_source_remove(tick_source);
     if (pulse_source != 0) g_source_remove(pulse_source);
     if (picture != nullptr) g_object_unref(picture);
   }
@@ -159,18 +153,6 @@ gboolean OnPulse(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
-// Timer1: the countdown decides; the elapsed time is monotonic, so clock changes do not
-// shorten or stretch the 20-second limit.
-gboolean OnTick(gpointer data) {
-  auto* state = static_cast<SplashState*>(data);
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - state->shown_at);
-  if (!state->countdown.Tick(PageLoadedFlag(), elapsed)) return G_SOURCE_CONTINUE;
-  state->tick_source = 0;
-  gtk_widget_destroy(state->window);
-  return G_SOURCE_REMOVE;
-}
-
 void DeleteState(gpointer data) { delete static_cast<SplashState*>(data); }
 
 // The outer size from the primary monitor, less the caption bar, which GTK draws itself.
@@ -187,16 +169,41 @@ void SizeSplash(GtkWidget* window, GtkWidget* header, GtkWidget* client, std::in
   gtk_widget_set_size_request(client, size.width > 0 ? size.width : 1, client_height);
 }
 
+// The window until it is closed here or destroyed with its parent.
+class GtkSplashWindow final : public SplashWindow {
+ public:
+  explicit GtkSplashWindow(GtkWidget* window) : window_(window) {
+    g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroyed), this);
+  }
+  ~GtkSplashWindow() override { Close(); }
+  GtkSplashWindow(const GtkSplashWindow&) = delete;
+  GtkSplashWindow& operator=(const GtkSplashWindow&) = delete;
+
+  void Close() override {
+    if (window_ == nullptr) return;
+    GtkWidget* window = window_;
+    window_ = nullptr;
+    g_signal_handlers_disconnect_by_data(window, this);
+    gtk_widget_destroy(window);
+  }
+
+ private:
+  static void OnDestroyed(GtkWidget*, gpointer self) {
+    static_cast<GtkSplashWindow*>(self)->window_ = nullptr;
+  }
+
+  GtkWidget* window_;
+};
+
 }  // namespace
 
-void ShowSplashScreen(GtkWindow* main_window, const OptionSet& options) {
+std::unique_ptr<SplashWindow> ShowSplashWindow(GtkWindow* main_window, const OptionSet& options) {
   const SplashTexts texts = SplashTextsFor(options);
-  auto state = std::make_unique<SplashState>(options.EX_SplashDelay);
+  auto state = std::make_unique<SplashState>();
   state->picture = DecodeSplashPicture(options.EX_Splash_Image);  // may throw: nothing shown
 
   // No buttons in the caption bar: only the timer closes the splash.
   GtkWidget* window = CreateFixedDialog(main_window, texts.caption, "velumbra-splash", false);
-  state->window = window;
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ALWAYS);
   gtk_window_set_modal(GTK_WINDOW(window), TRUE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(window), TRUE);
@@ -213,15 +220,11 @@ void ShowSplashScreen(GtkWindow* main_window, const OptionSet& options) {
   AddDialogCss(window, kSplashCss);
   SizeSplash(window, gtk_window_get_titlebar(GTK_WINDOW(window)), client, options.EX_SplashScale);
 
-  // FormShow: the timer starts, the flag is cleared and the 20 seconds begin with the showing.
   SplashState* running = state.release();
   g_object_set_data_full(G_OBJECT(window), "velumbra-splash-state", running, DeleteState);
   gtk_widget_show_all(window);
-  SetPageLoadedFlag(false);
-  running->shown_at = std::chrono::steady_clock::now();
-  running->tick_source =
-      g_timeout_add(static_cast<guint>(kSplashTickInterval.count()), OnTick, running);
   running->pulse_source = g_timeout_add(kPulseIntervalMs, OnPulse, running);
+  return std::make_unique<GtkSplashWindow>(window);
 }
 
 }  // namespace velumbra

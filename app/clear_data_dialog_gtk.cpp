@@ -1,10 +1,11 @@
-#include "browser/clear_data_dialog_gtk.h"
+#include "app/clear_data_dialog_gtk.h"
 
 #include <string>
 
-#include "app/main_window_gtk.h"
+#include "app/dialog_window_gtk.h"
+#include "app/theme_gtk.h"
+#include "app/theme_table.h"
 #include "browser/clear_browsing_data_rules.h"
-#include "extras/dialog_window_gtk.h"
 
 namespace velumbra {
 namespace {

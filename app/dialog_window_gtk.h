@@ -12,9 +12,6 @@ namespace velumbra {
 // Dialogs are laid out at 192 dpi; GTK works in 96-dpi pixels and scales for the monitor.
 constexpr int DesignToPixels(int design_units) { return (design_units + 1) / 2; }
 
-// The theme by name; an empty name is the application-wide one, "Sky".
-std::string DialogThemeName(const std::string& theme_name);
-
 // A fixed-size toplevel with a header bar caption, the X title `title` and the role `role`.
 // Without `close_box` the caption bar has no buttons at all.
 GtkWidget* CreateFixedDialog(GtkWindow* parent, const std::string& title, const char* role,

@@ -1,0 +1,92 @@
+// The desktop toolkit as the shell session sees it: GTK on Linux (desktop_toolkit_gtk.cpp),
+// Win32 on Windows (desktop_toolkit_win32.cpp). An implementation makes toolkit calls only;
+// every decision about what to show and when is the session's (shell_session.h).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/hotkey_manager.h"
+#include "app/instance_activation.h"
+#include "app/main_window_view.h"
+#include "app/tray_rules.h"
+#include "payload/option_set.h"
+
+namespace velumbra {
+
+enum class MessageKind { Information, Warning, Error, Question };
+
+// The notification-area icon with the tray menu.
+class TrayIcon {
+ public:
+  virtual ~TrayIcon() = default;
+  virtual void SetVisible(bool visible) = 0;
+};
+
+// The splash window while it is up. It has no way out of its own: the session closes it.
+class SplashWindow {
+ public:
+  virtual ~SplashWindow() = default;  // closes it when still open
+  virtual void Close() = 0;
+};
+
+// A repeating timer on the UI thread. Its tick returns false to stop it; destroying it stops
+// it too.
+class UiTimer {
+ public:
+  virtual ~UiTimer() = default;
+};
+
+class DesktopToolkit {
+ public:
+  virtual ~DesktopToolkit() = default;
+
+  // The program's name, as the error box's caption and the tray icon's id.
+  virtual std::string ApplicationName() = 0;
+
+  // Modal message boxes, over the main window once it exists. The question box has the
+  // buttons Yes and No; `default_no` makes No the default. True for Yes.
+  virtual void ShowMessage(MessageKind kind, const std::string& text,
+                           const std::string& caption) = 0;
+  virtual bool AskYesNo(MessageKind icon, const std::string& text, const std::string& caption,
+                        bool default_no) = 0;
+  virtual void Beep(int frequency_hz, int duration_ms) = 0;
+
+  // The hidden application window that owns the taskbar button. A later start of the same
+  // application reaches it through the instance slot and `on_activate_request` runs. Returns
+  // the handle other instances see.
+  virtual std::uint32_t CreateApplicationWindow(std::function<void()> on_activate_request) = 0;
+  // The application windows of other processes.
+  virtual InstanceWindows& OtherInstances() = 0;
+
+  // The main window in the application-wide style; the toolkit's message boxes and dialogs
+  // are owned by it from now on. Null while the toolkit has no main window to offer.
+  virtual std::unique_ptr<MainWindowView> CreateMainWindow(const std::string& style_name) = 0;
+  // Runs the message loop until QuitSoon takes effect.
+  virtual void RunMessageLoop() = 0;
+  // Ends the message loop once control is back in it.
+  virtual void QuitSoon() = 0;
+  virtual std::unique_ptr<UiTimer> StartTimer(std::chrono::milliseconds interval,
+                                              std::function<bool()> on_tick) = 0;
+
+  virtual std::unique_ptr<TrayIcon> CreateTrayIcon(
+      std::int32_t language_id, std::function<void(TrayMenuCommand)> on_command) = 0;
+  // `on_pressed` receives a pressed hotkey's registration id, modifiers and virtual key.
+  using HotKeyPressed =
+      std::function<void(std::uint16_t id, std::uint32_t modifiers, std::uint32_t virtual_key)>;
+  virtual std::unique_ptr<HotKeyRegistrar> CreateHotKeyRegistrar(HotKeyPressed on_pressed) = 0;
+
+  // The shell's dialogs, modal over the main window; each returns once closed.
+  virtual std::string AskExitPasswordText(const OptionSet& options) = 0;
+  virtual void ShowAboutBox(const OptionSet& options) = 0;
+  // kClearNothing when closed without the button, else kClearCache or kClearCacheAndPasswords.
+  virtual std::uint8_t AskClearBrowsingData(const OptionSet& options) = 0;
+  // Shows the splash modal over the main window and returns at once, so the start page loads
+  // behind it. A picture that cannot be decoded throws before anything is shown.
+  virtual std::unique_ptr<SplashWindow> ShowSplash(const OptionSet& options) = 0;
+};
+
+}  // namespace velumbra
