@@ -24,15 +24,6 @@ namespace {
 constexpr std::string_view kMissingArchiveText = "文件损坏(UI找不到)";
 constexpr std::string_view kTextType = "text/plain; charset=utf-8";
 
-HttpReply TextReply(int status, std::string_view content_type, std::string_view text) {
-  HttpReply reply;
-  reply.status = status;
-  reply.content_type = content_type;
-  reply.content_length = text.size();
-  reply.body = std::make_unique<MemoryReplyBody>(text);
-  return reply;
-}
-
 HttpReply ForbiddenReply() { return TextReply(403, kTextType, "Forbidden"); }
 HttpReply NotFoundReply() { return TextReply(404, kTextType, "Not found"); }
 HttpReply MissingArchiveReply() {
