@@ -19,7 +19,7 @@
 #include "extras/splash_rules.h"
 #include "payload/content_archive.h"
 #include "platform/utf8_path.h"
-#include "server/shell_server_port.h"
+#include "server/web_server_platform.h"
 
 namespace velumbra {
 
@@ -80,8 +80,8 @@ bool TBase_APP_Form::ApplyWindowOptions() {
   UserPrompt* prompt = services_.prompt;
   if (prompt == nullptr) return false;
   const auto restart = [this] { Call(services_.terminate_application); };
-  if (!StartLocalServer(web_server_, ShellServerPort(), errmsg, *prompt,
-                        [&] { RestartElevated(restart); })) {
+  if (!StartLocalServer(web_server_, ShellServerPort(services_.executable_path), errmsg, *prompt,
+                        [&] { RestartElevated(web_server_, services_.executable_path, restart); })) {
     return false;
   }
   const WindowPlan plan = WindowPlanFor(options_);

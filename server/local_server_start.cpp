@@ -1,7 +1,6 @@
 #include "server/local_server_start.h"
 
 #include "payload/option_set.h"
-#include "platform/process_env.h"
 
 namespace velumbra {
 
@@ -30,8 +29,9 @@ bool StartLocalServer(TDataModule_WebServer& module, std::uint16_t port, std::st
   return false;
 }
 
-bool RestartElevated(const std::function<void()>& terminate_application) {
-  if (!RunElevated(platform::ExecutablePath(), "")) return false;
+bool RestartElevated(TDataModule_WebServer& module, const std::string& executable_path,
+                     const std::function<void()>& terminate_application) {
+  if (!module.RunElevated(executable_path, "")) return false;
   terminate_application();
   return true;
 }

@@ -32,13 +32,11 @@ ServerStartPrompt ServerStartPromptFor(int language_id);
 bool StartLocalServer(TDataModule_WebServer& module, std::uint16_t port, std::string& errmsg,
                       UserPrompt& prompt, const std::function<void()>& restart_elevated);
 
-// Runs the executable's own path elevated without arguments; when the system accepts the
-// request, calls `terminate_application` (which ends the message loop later). True then.
-bool RestartElevated(const std::function<void()>& terminate_application);
-
-// Asks the system shell to run `file` with the verb "runas" and `parameters`, no working folder,
-// normal show state. True when the shell accepted (result code above 32). Linux has no such
-// verb: always false there, so the caller goes on as if the user had declined.
-bool RunElevated(const std::string& file, const std::string& parameters);
+// Runs `executable_path` (the shell's own) elevated without arguments through the module's
+// platform; when the system accepts the request, calls `terminate_application` (which ends the
+// message loop later). True then. Linux never elevates: false, so the caller goes on as if the
+// user had declined.
+bool RestartElevated(TDataModule_WebServer& module, const std::string& executable_path,
+                     const std::function<void()>& terminate_application);
 
 }  // namespace velumbra

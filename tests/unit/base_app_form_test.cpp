@@ -10,7 +10,7 @@
 #include "extras/page_loaded_flag.h"
 #include "platform/process_env.h"
 #include "server/run_segment.h"
-#include "server/shell_server_port.h"
+#include "server/web_server_platform.h"
 #include "tests/unit/fake_shell_view.h"
 #include "tests/unit/fake_web_server.h"
 #include "tests/unit/scoped_environment.h"
@@ -154,7 +154,8 @@ TEST_F(BaseAppFormTest, SingleBrowserOpensTheServedStartPageWithTheWindowOptions
   EXPECT_EQ(view_.theme, "Carbon");
   ASSERT_NE(view_.window_browser, nullptr);
   FakeBrowser& browser = WindowBrowser();
-  EXPECT_EQ(browser.uri, StartPageUrl(ShellServerPort(), RunSegment()));
+  const std::string executable_path = (folder_.path() / "bin" / "Viewer.exe.exe").string();
+  EXPECT_EQ(browser.uri, StartPageUrl(ShellServerPort(executable_path), RunSegment()));
   EXPECT_EQ(browser.data_folder, EngineFolderFor(folder_.path().string(), "Viewer.exe.exe"));
   EXPECT_FALSE(browser.exclusive);
   EXPECT_TRUE(browser.private_mode);

@@ -77,7 +77,8 @@ TEST(WebServerModuleTest, ReservationOutcomes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reservation_error + (c.full_token ? " full" : " limited"));
     ServerLog server;
-    ReservationLog reservation{{}, c.reservation_error};
+    ReservationLog reservation;
+    reservation.error = c.reservation_error;
     TDataModule_WebServer module(NoReply, FakePlatform(server, reservation, c.full_token));
     std::string errmsg = "before";
 
@@ -175,6 +176,22 @@ TEST(LocalServerStartTest, StartedServerAsksNothing) {
   EXPECT_EQ(errmsg, "");
   EXPECT_TRUE(prompt.asked.empty());
   EXPECT_EQ(restarts, 0);
+}
+
+TEST(LocalServerStartTest, ElevatedRestartRunsTheGivenExecutableAndEndsOnlyWhenAccepted) {
+  for (const bool accepted : {true, false}) {
+    SCOPED_TRACE(accepted ? "accepted" : "refused");
+    ServerLog server;
+    ReservationLog reservation;
+    reservation.elevation_accepted = accepted;
+    TDataModule_WebServer module(NoReply, FakePlatform(server, reservation, false));
+    int terminations = 0;
+
+    EXPECT_EQ(RestartElevated(module, "/opt/app/Viewer.exe", [&] { ++terminations; }), accepted);
+
+    EXPECT_EQ(reservation.elevated_runs, std::vector<std::string>{"/opt/app/Viewer.exe"});
+    EXPECT_EQ(terminations, accepted ? 1 : 0);
+  }
 }
 
 }  // namespace
