@@ -2,9 +2,12 @@
 
 #include "browser/engine_folder.h"
 #include "extras/log_file.h"
+#include "payload/content_archive.h"
 #include "platform/instance_slot.h"
 #include "platform/process_env.h"
 #include "server/content_request_handler.h"
+#include "server/run_segment.h"
+#include "velumbra/build_settings.h"
 
 namespace velumbra {
 
@@ -44,7 +47,8 @@ int RunShell(ShellPlatform& platform) {
     return 0;
   }
   platform.SelectStyle("Sky");
-  TDataModule_WebServer web_server(MakeContentRequestHandler());
+  TDataModule_WebServer web_server(
+      MakeContentRequestHandler(ContentArchivePath(), RunSegment, settings::kContentPassword));
   platform.RunMainWindow(web_server, options);
   return 0;
 }
