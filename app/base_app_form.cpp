@@ -80,8 +80,9 @@ bool TBase_APP_Form::ApplyWindowOptions() {
   UserPrompt* prompt = services_.prompt;
   if (prompt == nullptr) return false;
   const auto restart = [this] { Call(services_.terminate_application); };
-  if (!StartLocalServer(web_server_, ShellServerPort(services_.executable_path), errmsg, *prompt,
-                        [&] { RestartElevated(web_server_, services_.executable_path, restart); })) {
+  if (!StartLocalServer(
+          web_server_, ShellServerPort(services_.executable_path), options_.EX_Language_ID, errmsg,
+          *prompt, [&] { RestartElevated(web_server_, services_.executable_path, restart); })) {
     return false;
   }
   const WindowPlan plan = WindowPlanFor(options_);

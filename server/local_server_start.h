@@ -27,10 +27,12 @@ struct ServerStartPrompt {
 // The question by EX_Language_ID: Chinese for 0 and 1, English for 2, empty for the rest.
 ServerStartPrompt ServerStartPromptFor(int language_id);
 
-// Starts the server on `port`. When it does not start, asks the user (in the language of the
-// option set) and on Yes calls `restart_elevated`. True when the server is listening.
-bool StartLocalServer(TDataModule_WebServer& module, std::uint16_t port, std::string& errmsg,
-                      UserPrompt& prompt, const std::function<void()>& restart_elevated);
+// Starts the server on `port`. When it does not start, asks the user (in the language of
+// `language_id`, the options' EX_Language_ID) and on Yes calls `restart_elevated`. True when
+// the server is listening.
+bool StartLocalServer(TDataModule_WebServer& module, std::uint16_t port, int language_id,
+                      std::string& errmsg, UserPrompt& prompt,
+                      const std::function<void()>& restart_elevated);
 
 // Runs `executable_path` (the shell's own) elevated without arguments through the module's
 // platform; when the system accepts the request, calls `terminate_application` (which ends the

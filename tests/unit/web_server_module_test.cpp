@@ -152,15 +152,30 @@ TEST(LocalServerStartTest, FailedStartAsksAndRestartsOnlyOnYes) {
     int restarts = 0;
     std::string errmsg = "stale";
 
-    EXPECT_FALSE(StartLocalServer(module, 80, errmsg, prompt, [&] { ++restarts; }));
+    EXPECT_FALSE(StartLocalServer(module, 80, 0, errmsg, prompt, [&] { ++restarts; }));
 
     EXPECT_EQ(errmsg, "refused");
     ASSERT_EQ(prompt.asked.size(), 1u);
-    // The option set holds its defaults here: language 0, Chinese.
+    // Language 0: Chinese.
     EXPECT_EQ(prompt.asked[0].caption, "提示");
     EXPECT_EQ(prompt.asked[0].text, ServerStartPromptFor(0).text);
     EXPECT_EQ(restarts, answer ? 1 : 0);
   }
+}
+
+TEST(LocalServerStartTest, AsksInTheLanguageItIsGiven) {
+  ServerLog server;
+  server.start_error = "refused";
+  ReservationLog reservation;
+  TDataModule_WebServer module(NoReply, FakePlatform(server, reservation, false));
+  ScriptedPrompt prompt(false);
+  std::string errmsg;
+
+  EXPECT_FALSE(StartLocalServer(module, 80, 2, errmsg, prompt, [] {}));
+
+  ASSERT_EQ(prompt.asked.size(), 1u);
+  EXPECT_EQ(prompt.asked[0].caption, "Information");
+  EXPECT_EQ(prompt.asked[0].text, ServerStartPromptFor(2).text);
 }
 
 TEST(LocalServerStartTest, StartedServerAsksNothing) {
@@ -171,7 +186,7 @@ TEST(LocalServerStartTest, StartedServerAsksNothing) {
   int restarts = 0;
   std::string errmsg = "stale";
 
-  EXPECT_TRUE(StartLocalServer(module, 80, errmsg, prompt, [&] { ++restarts; }));
+  EXPECT_TRUE(StartLocalServer(module, 80, 0, errmsg, prompt, [&] { ++restarts; }));
 
   EXPECT_EQ(errmsg, "");
   EXPECT_TRUE(prompt.asked.empty());
