@@ -107,8 +107,8 @@ bool TBase_APP_Form::ApplyWindowOptions() {
   UserPrompt* prompt = services_.prompt;
   if (prompt == nullptr) return false;
   const auto restart = [this] { Call(services_.terminate_application); };
-  if (!StartLocalServer(web_server_, values_.server_port, errmsg, *prompt,
-                        [&] { RestartElevated(restart); })) {
+  if (!StartLocalServer(web_server_, values_.server_port, options_.EX_Language_ID, errmsg, *prompt,
+                        [&] { RestartElevated(web_server_, values_.executable_path, restart); })) {
     return false;
   }
   const WindowPlan plan = WindowPlanFor(options_);

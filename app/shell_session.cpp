@@ -14,7 +14,9 @@
 #include "platform/process_env.h"
 #include "platform/shutdown.h"
 #include "server/content_request_handler.h"
-#include "server/shell_server_port.h"
+#include "server/run_segment.h"
+#include "server/web_server_platform.h"
+#include "velumbra/build_settings.h"
 
 namespace velumbra {
 
@@ -68,13 +70,14 @@ int ShellSession::Run() {
     return 0;
   }
   application_style_ = kApplicationStyle;
-  RunMainWindow(options,
-                StartupValuesFor(platform::AppDataRoot(), executable_path, ShellServerPort()));
+  RunMainWindow(options, StartupValuesFor(platform::AppDataRoot(), executable_path,
+                                          ShellServerPort(executable_path)));
   return 0;
 }
 
 void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& values) {
-  TDataModule_WebServer web_server(MakeContentRequestHandlerFor(values.archive_path));
+  TDataModule_WebServer web_server(
+      MakeContentRequestHandler(values.archive_path, RunSegment, settings::kContentPassword));
   view_ = toolkit_.CreateMainWindow(application_style_);
   if (!view_) {
     // A toolkit without windows yet still leaves the content where the next run finds it.

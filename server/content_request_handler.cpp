@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 
-#include "payload/content_archive.h"
 #include "payload/zip_entry_reader.h"
 #include "payload/zip_error.h"
 #include "payload/zip_read.h"
@@ -15,23 +14,12 @@
 #include "server/entry_reply_body.h"
 #include "server/memory_reply_body.h"
 #include "server/request_origin.h"
-#include "server/run_segment.h"
-#include "velumbra/build_settings.h"
 
 namespace velumbra {
 namespace {
 
 constexpr std::string_view kMissingArchiveText = "文件损坏(UI找不到)";
 constexpr std::string_view kTextType = "text/plain; charset=utf-8";
-
-HttpReply TextReply(int status, std::string_view content_type, std::string_view text) {
-  HttpReply reply;
-  reply.status = status;
-  reply.content_type = content_type;
-  reply.content_length = text.size();
-  reply.body = std::make_unique<MemoryReplyBody>(text);
-  return reply;
-}
 
 HttpReply ForbiddenReply() { return TextReply(403, kTextType, "Forbidden"); }
 HttpReply NotFoundReply() { return TextReply(404, kTextType, "Not found"); }
@@ -109,7 +97,7 @@ const ZipEntryInfo* FindEntry(const ZipDirectory& directory, const std::string& 
 
 }  // namespace
 
-ContentRequestHandler::ContentRequestHandler(ArchivePathFunction archive_path,
+ContentRequestHandler::ContentRequestHandler(std::string archive_path,
                                              RunSegmentFunction run_segment,
                                              std::string_view password, ContentServingMode mode)
     : archive_path_(std::move(archive_path)),
@@ -117,9 +105,8 @@ ContentRequestHandler::ContentRequestHandler(ArchivePathFunction archive_path,
       ansi_password_(platform::Utf8ToAnsi(password)),
       mode_(mode) {}
 
-ContentRequestHandler::ContentRequestHandler(ArchivePathFunction archive_path,
-                                             std::string run_segment, std::string_view password,
-                                             ContentServingMode mode)
+ContentRequestHandler::ContentRequestHandler(std::string archive_path, std::string run_segment,
+                                             std::string_view password, ContentServingMode mode)
     : ContentRequestHandler(
           std::move(archive_path), [segment = std::move(run_segment)] { return segment; }, password,
           mode) {}
@@ -139,18 +126,16 @@ HttpReply ContentRequestHandler::Handle(const HttpRequest& request) {
 HttpReply ContentRequestHandler::Serve(const HttpRequest& request) {
   const std::string content_type = GetContentType(request.path);
   const std::string entry_name = EntryNameFromPath(request.path, run_segment_());
-  const std::string archive_path = archive_path_();
   if (mode_ == ContentServingMode::kWholeEntry)
-    return ServeWholeEntry(archive_path, entry_name, request, content_type);
-  return ServeStreamed(archive_path, entry_name, request, content_type);
+    return ServeWholeEntry(entry_name, request, content_type);
+  return ServeStreamed(entry_name, request, content_type);
 }
 
-HttpReply ContentRequestHandler::ServeStreamed(const std::string& archive_path,
-                                               const std::string& entry_name,
+HttpReply ContentRequestHandler::ServeStreamed(const std::string& entry_name,
                                                const HttpRequest& request,
                                                const std::string& content_type) {
   // The file examined alike before and after opening is the file that was opened.
-  const std::optional<ArchiveFileKey> before = ExamineArchiveFile(archive_path);
+  const std::optional<ArchiveFileKey> before = ExamineArchiveFile(archive_path_);
   if (before) {
     if (const std::shared_ptr<CachedArchive> known = cache_.Find(*before)) {
       const ZipEntryInfo* entry = entry_name.empty() ? nullptr : known->Find(entry_name);
@@ -161,9 +146,9 @@ HttpReply ContentRequestHandler::ServeStreamed(const std::string& archive_path,
       }
     }
   }
-  std::unique_ptr<platform::FileStream> file = OpenArchive(archive_path);
+  std::unique_ptr<platform::FileStream> file = OpenArchive(archive_path_);
   if (!file) return MissingArchiveReply();
-  const std::optional<ArchiveFileKey> after = ExamineArchiveFile(archive_path);
+  const std::optional<ArchiveFileKey> after = ExamineArchiveFile(archive_path_);
   std::shared_ptr<CachedArchive> archive =
       cache_.Get(before == after ? before : std::nullopt, *file);
 
@@ -191,11 +176,10 @@ HttpReply ContentRequestHandler::ServeStreamed(const std::string& archive_path,
   return EntryReply(range, size, content_type, std::move(body));
 }
 
-HttpReply ContentRequestHandler::ServeWholeEntry(const std::string& archive_path,
-                                                 const std::string& entry_name,
+HttpReply ContentRequestHandler::ServeWholeEntry(const std::string& entry_name,
                                                  const HttpRequest& request,
                                                  const std::string& content_type) {
-  std::unique_ptr<platform::FileStream> file = OpenArchive(archive_path);
+  std::unique_ptr<platform::FileStream> file = OpenArchive(archive_path_);
   if (!file) return MissingArchiveReply();
   const ZipDirectory directory = ZipDirectory::Read(*file);
   const ZipEntryInfo* entry = FindEntry(directory, entry_name);
@@ -215,11 +199,11 @@ RequestHandlerFunction ShareHandler(std::shared_ptr<ContentRequestHandler> handl
 
 }  // namespace
 
-RequestHandlerFunction MakeContentRequestHandlerFor(std::string archive_path,
-                                                    ContentServingMode mode) {
+RequestHandlerFunction MakeContentRequestHandler(
+    std::string archive_path, ContentRequestHandler::RunSegmentFunction run_segment,
+    std::string_view password, ContentServingMode mode) {
   return ShareHandler(std::make_shared<ContentRequestHandler>(
-      [path = std::move(archive_path)] { return path; }, [] { return RunSegment(); },
-      settings::kContentPassword, mode));
+      std::move(archive_path), std::move(run_segment), password, mode));
 }
 
 }  // namespace velumbra

@@ -22,16 +22,16 @@ enum class ContentServingMode {
 
 class ContentRequestHandler {
  public:
-  using ArchivePathFunction = std::function<std::string()>;
   using RunSegmentFunction = std::function<std::string()>;
 
-  // `archive_path` is asked once per request, after the request has been accepted; so is
-  // `run_segment`, which the server makes only when it starts. `password` is UTF-8 text.
-  ContentRequestHandler(ArchivePathFunction archive_path, RunSegmentFunction run_segment,
+  // Serves the archive at `archive_path`, worked out once by the caller. `run_segment` is
+  // asked per accepted request, since the server makes a fresh one at every start.
+  // `password` is UTF-8 text.
+  ContentRequestHandler(std::string archive_path, RunSegmentFunction run_segment,
                         std::string_view password,
                         ContentServingMode mode = ContentServingMode::kStreamed);
   // For a segment fixed in advance.
-  ContentRequestHandler(ArchivePathFunction archive_path, std::string run_segment,
+  ContentRequestHandler(std::string archive_path, std::string run_segment,
                         std::string_view password,
                         ContentServingMode mode = ContentServingMode::kStreamed);
 
@@ -41,21 +41,23 @@ class ContentRequestHandler {
 
  private:
   HttpReply Serve(const HttpRequest& request);
-  HttpReply ServeStreamed(const std::string& archive_path, const std::string& entry_name,
-                          const HttpRequest& request, const std::string& content_type);
-  HttpReply ServeWholeEntry(const std::string& archive_path, const std::string& entry_name,
-                            const HttpRequest& request, const std::string& content_type);
+  HttpReply ServeStreamed(const std::string& entry_name, const HttpRequest& request,
+                          const std::string& content_type);
+  HttpReply ServeWholeEntry(const std::string& entry_name, const HttpRequest& request,
+                            const std::string& content_type);
 
-  ArchivePathFunction archive_path_;
+  const std::string archive_path_;
   RunSegmentFunction run_segment_;
   std::string ansi_password_;
   ContentServingMode mode_;
   ArchiveCache cache_;
 };
 
-// The handler of a running shell (and of the packer's preview of a package): `archive_path`,
-// the process-wide RunSegment and the packaged content password.
-RequestHandlerFunction MakeContentRequestHandlerFor(
-    std::string archive_path, ContentServingMode mode = ContentServingMode::kStreamed);
+// A handler shared by the server's worker threads: the shell passes its content archive (under
+// the per-installation folder), the process-wide RunSegment accessor and the packaged content
+// password; the packer's preview passes the archive it copied.
+RequestHandlerFunction MakeContentRequestHandler(
+    std::string archive_path, ContentRequestHandler::RunSegmentFunction run_segment,
+    std::string_view password, ContentServingMode mode = ContentServingMode::kStreamed);
 
 }  // namespace velumbra

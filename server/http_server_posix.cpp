@@ -14,8 +14,8 @@
 
 #include "server/http_server.h"
 #include "server/local_port.h"
+#include "server/reply_for.h"
 #include "server/request_target.h"
-#include "server/text_reply.h"
 
 namespace velumbra {
 namespace {
@@ -177,17 +177,6 @@ class MhdHttpServer final : public HttpServer {
     return static_cast<MhdHttpServer*>(cls)->Answer(connection, url, method);
   }
 
-  HttpReply ReplyFor(const HttpRequest& request) {
-    if (request.path.rfind(base_path_, 0) != 0) return PlainTextReply(404, "Not Found");
-    try {
-      return handler_(request);
-    } catch (const std::exception& error) {
-      return PlainTextReply(500, std::string("Internal Server Error: ") + error.what());
-    } catch (...) {
-      return PlainTextReply(500, "Internal Server Error");
-    }
-  }
-
   MHD_Result Answer(MHD_Connection* connection, const char* url, const char* method) {
     HttpRequest request;
     request.method = method ? method : "";
@@ -195,7 +184,7 @@ class MhdHttpServer final : public HttpServer {
     request.range = HeaderValue(connection, MHD_HTTP_HEADER_RANGE);
     request.host = HeaderValue(connection, MHD_HTTP_HEADER_HOST);
     request.peer_address = PeerAddress(connection);
-    HttpReply reply = ReplyFor(request);
+    HttpReply reply = ReplyFor(base_path_, handler_, request);
     MHD_Response* response = ResponseFromReply(reply);
     if (!response) return MHD_NO;
     const MHD_Result queued =

@@ -20,8 +20,8 @@
 
 #include "platform/win_text.h"
 #include "server/http_server.h"
+#include "server/reply_for.h"
 #include "server/request_target.h"
-#include "server/text_reply.h"
 
 namespace velumbra {
 namespace {
@@ -301,21 +301,10 @@ class HttpSysServer final : public HttpServer {
     }
   }
 
-  HttpReply ReplyFor(const HttpRequest& request) {
-    if (request.path.rfind(base_path_, 0) != 0) return PlainTextReply(404, "Not Found");
-    try {
-      return handler_(request);
-    } catch (const std::exception& error) {
-      return PlainTextReply(500, std::string("Internal Server Error: ") + error.what());
-    } catch (...) {
-      return PlainTextReply(500, "Internal Server Error");
-    }
-  }
-
   void Answer(const HTTP_REQUEST& raw_request) {
     const HTTP_REQUEST_ID id = raw_request.RequestId;
     const HttpRequest request = RequestFrom(raw_request);
-    HttpReply reply = ReplyFor(request);
+    HttpReply reply = ReplyFor(base_path_, handler_, request);
     const bool send_body = reply.body && reply.content_length > 0 && request.method != "HEAD";
     try {
       if (!send_body) {

@@ -1,8 +1,5 @@
 #include "server/local_server_start.h"
 
-#include "payload/option_set.h"
-#include "platform/process_env.h"
-
 namespace velumbra {
 
 ServerStartPrompt ServerStartPromptFor(int language_id) {
@@ -20,18 +17,20 @@ ServerStartPrompt ServerStartPromptFor(int language_id) {
   }
 }
 
-bool StartLocalServer(TDataModule_WebServer& module, std::uint16_t port, std::string& errmsg,
-                      UserPrompt& prompt, const std::function<void()>& restart_elevated) {
+bool StartLocalServer(TDataModule_WebServer& module, std::uint16_t port, int language_id,
+                      std::string& errmsg, UserPrompt& prompt,
+                      const std::function<void()>& restart_elevated) {
   errmsg.clear();
-  const ServerStartPrompt question = ServerStartPromptFor(CurrentOptionSet().EX_Language_ID);
+  const ServerStartPrompt question = ServerStartPromptFor(language_id);
   if (module.StartWebServer(errmsg, port)) return true;
   // Asked whatever the cause: an elevated run is what can make the reservation.
   if (prompt.AskYesNo(question.text, question.caption)) restart_elevated();
   return false;
 }
 
-bool RestartElevated(const std::function<void()>& terminate_application) {
-  if (!RunElevated(platform::ExecutablePath(), "")) return false;
+bool RestartElevated(TDataModule_WebServer& module, const std::string& executable_path,
+                     const std::function<void()>& terminate_application) {
+  if (!module.RunElevated(executable_path, "")) return false;
   terminate_application();
   return true;
 }

@@ -27,18 +27,18 @@ struct ServerStartPrompt {
 // The question by EX_Language_ID: Chinese for 0 and 1, English for 2, empty for the rest.
 ServerStartPrompt ServerStartPromptFor(int language_id);
 
-// Starts the server on `port`. When it does not start, asks the user (in the language of the
-// option set) and on Yes calls `restart_elevated`. True when the server is listening.
-bool StartLocalServer(TDataModule_WebServer& module, std::uint16_t port, std::string& errmsg,
-                      UserPrompt& prompt, const std::function<void()>& restart_elevated);
+// Starts the server on `port`. When it does not start, asks the user (in the language of
+// `language_id`, the options' EX_Language_ID) and on Yes calls `restart_elevated`. True when
+// the server is listening.
+bool StartLocalServer(TDataModule_WebServer& module, std::uint16_t port, int language_id,
+                      std::string& errmsg, UserPrompt& prompt,
+                      const std::function<void()>& restart_elevated);
 
-// Runs the executable's own path elevated without arguments; when the system accepts the
-// request, calls `terminate_application` (which ends the message loop later). True then.
-bool RestartElevated(const std::function<void()>& terminate_application);
-
-// Asks the system shell to run `file` with the verb "runas" and `parameters`, no working folder,
-// normal show state. True when the shell accepted (result code above 32). Linux has no such
-// verb: always false there, so the caller goes on as if the user had declined.
-bool RunElevated(const std::string& file, const std::string& parameters);
+// Runs `executable_path` (the shell's own) elevated without arguments through the module's
+// platform; when the system accepts the request, calls `terminate_application` (which ends the
+// message loop later). True then. Linux never elevates: false, so the caller goes on as if the
+// user had declined.
+bool RestartElevated(TDataModule_WebServer& module, const std::string& executable_path,
+                     const std::function<void()>& terminate_application);
 
 }  // namespace velumbra

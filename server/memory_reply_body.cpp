@@ -27,3 +27,20 @@ std::size_t MemoryReplyBody::Read(void* buffer, std::size_t size) {
 }
 
 }  // namespace velumbra
+
+namespace velumbra {
+
+HttpReply TextReply(int status, std::string_view content_type, std::string_view text) {
+  HttpReply reply;
+  reply.status = status;
+  reply.content_type = content_type;
+  reply.content_length = text.size();
+  reply.body = std::make_unique<MemoryReplyBody>(text);
+  return reply;
+}
+
+HttpReply PlainTextReply(int status, std::string_view text) {
+  return TextReply(status, "text/plain; charset=utf-8", text);
+}
+
+}  // namespace velumbra

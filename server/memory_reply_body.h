@@ -1,4 +1,5 @@
-// A reply body held in memory: short texts, and whole entries read at once.
+// Replies held in memory: short texts the server gives on its own, and whole entries (or parts
+// of them) read at once.
 #pragma once
 
 #include <cstddef>
@@ -25,5 +26,12 @@ class MemoryReplyBody : public ReplyBody {
   std::size_t next_;
   std::size_t end_;
 };
+
+// A reply of `status` whose body is `text`, sent as `content_type`.
+HttpReply TextReply(int status, std::string_view content_type, std::string_view text);
+
+// The same as UTF-8 plain text: the server's own 404 outside the base URL, 500 for a handler
+// that failed.
+HttpReply PlainTextReply(int status, std::string_view text);
 
 }  // namespace velumbra

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "server/run_segment.h"
-#include "server/url_reservation.h"
 
 namespace velumbra {
 namespace {
@@ -12,10 +11,6 @@ namespace {
 constexpr const char* kProductPathWord = "/Velumbra/";
 
 }  // namespace
-
-WebServerPlatform SystemWebServerPlatform() {
-  return {CreateHttpServer(), ReserveUrlForEveryone, ProcessHasFullToken, ServedHostName()};
-}
 
 std::string ReservationPrefix(std::uint16_t port) {
   return "http://+:" + std::to_string(port) + kProductPathWord;
@@ -70,6 +65,10 @@ std::string TDataModule_WebServer::BaseUrl() const { return base_url_; }
 
 std::string TDataModule_WebServer::StartPageUrl() const {
   return velumbra::StartPageUrl(ServedPort(), RunSegment());
+}
+
+bool TDataModule_WebServer::RunElevated(const std::string& file, const std::string& parameters) {
+  return platform_.run_elevated && platform_.run_elevated(file, parameters);
 }
 
 bool TDataModule_WebServer::ReserveUrlPrefix(std::uint16_t port) {

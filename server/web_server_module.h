@@ -9,18 +9,9 @@
 
 #include "server/http_exchange.h"
 #include "server/http_server.h"
+#include "server/web_server_platform.h"
 
 namespace velumbra {
-
-// The system services the module uses; tests replace them.
-struct WebServerPlatform {
-  std::unique_ptr<HttpServer> server;
-  std::function<void(const std::string& prefix)> reserve_url_for_everyone;  // throws on failure
-  std::function<bool()> has_full_token;
-  std::string served_host;  // host word of the base URL
-};
-
-WebServerPlatform SystemWebServerPlatform();
 
 // "http://+:" + port + "/Velumbra/"
 std::string ReservationPrefix(std::uint16_t port);
@@ -49,6 +40,9 @@ class TDataModule_WebServer {
   std::uint16_t ServedPort() const;
   std::string BaseUrl() const;       // empty before the first start
   std::string StartPageUrl() const;  // what the browser opens
+
+  // Runs `file` with administrator rights through the platform; true when the system accepted.
+  bool RunElevated(const std::string& file, const std::string& parameters);
 
  private:
   bool ReserveUrlPrefix(std::uint16_t port);

@@ -101,10 +101,10 @@ std::string_view NextLine(std::string_view& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const FuzzArchive archive;
-  static ContentRequestHandler streamed([] { return archive.path(); }, std::string(kRun),
+  static ContentRequestHandler streamed(archive.path(), std::string(kRun),
                                         velumbra::settings::kContentPassword,
                                         ContentServingMode::kStreamed);
-  static ContentRequestHandler whole([] { return archive.path(); }, std::string(kRun),
+  static ContentRequestHandler whole(archive.path(), std::string(kRun),
                                      velumbra::settings::kContentPassword,
                                      ContentServingMode::kWholeEntry);
 

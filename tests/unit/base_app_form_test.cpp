@@ -10,7 +10,7 @@
 #include "browser/engine_folder.h"
 #include "platform/process_env.h"
 #include "server/run_segment.h"
-#include "server/shell_server_port.h"
+#include "server/web_server_platform.h"
 #include "tests/unit/fake_shell_view.h"
 #include "tests/unit/fake_web_server.h"
 #include "tests/unit/scoped_environment.h"
@@ -83,9 +83,9 @@ class BaseAppFormTest : public ::testing::Test {
   }
 
   TBase_APP_Form& CreateForm() {
-    const StartupValues values =
-        StartupValuesFor(folder_.path().string(),
-                         (folder_.path() / "bin" / "Viewer.exe.exe").string(), ShellServerPort());
+    const std::string executable_path = (folder_.path() / "bin" / "Viewer.exe.exe").string();
+    const StartupValues values = StartupValuesFor(folder_.path().string(), executable_path,
+                                                  ShellServerPort(executable_path));
     ShellServices services;
     services.prompt = &prompt_;
     services.autostart = &autostart_;
@@ -156,7 +156,8 @@ TEST_F(BaseAppFormTest, SingleBrowserOpensTheServedStartPageWithTheWindowOptions
   EXPECT_EQ(view_.theme, "Carbon");
   ASSERT_NE(view_.window_browser, nullptr);
   FakeBrowser& browser = WindowBrowser();
-  EXPECT_EQ(browser.uri, StartPageUrl(ShellServerPort(), RunSegment()));
+  const std::string executable_path = (folder_.path() / "bin" / "Viewer.exe.exe").string();
+  EXPECT_EQ(browser.uri, StartPageUrl(ShellServerPort(executable_path), RunSegment()));
   EXPECT_EQ(browser.data_folder, EngineFolderFor(folder_.path().string(), "Viewer.exe.exe"));
   EXPECT_FALSE(browser.exclusive);
   EXPECT_TRUE(browser.private_mode);

@@ -89,12 +89,7 @@ class ContentRequestHandlerTest : public ::testing::TestWithParam<ContentServing
 
   TestFolder folder_;
   std::string archive_path_ = folder_.File("UI.zip");
-  int archive_lookups_ = 0;
-  ContentRequestHandler handler_{[this] {
-                                   ++archive_lookups_;
-                                   return archive_path_;
-                                 },
-                                 kRun, settings::kContentPassword, GetParam()};
+  ContentRequestHandler handler_{archive_path_, kRun, settings::kContentPassword, GetParam()};
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, ContentRequestHandlerTest,
@@ -196,7 +191,7 @@ TEST_P(ContentRequestHandlerTest, MissingEntriesAreNotFound) {
 }
 
 TEST_P(ContentRequestHandlerTest, ForeignPeersAndHostsAreRefusedBeforeTheArchiveIsTouched) {
-  WriteFile(archive_path_, StandardArchive());
+  // No archive yet: a request that reached the archive would be answered 503.
   const std::pair<const char*, const char*> refused[] = {
       {"192.168.1.20", "localhost:80"},
       {"10.0.0.1", "127.0.0.1"},
@@ -214,7 +209,8 @@ TEST_P(ContentRequestHandlerTest, ForeignPeersAndHostsAreRefusedBeforeTheArchive
     EXPECT_EQ(served.status, 403);
     EXPECT_EQ(served.type, "text/plain; charset=utf-8");
   }
-  EXPECT_EQ(archive_lookups_, 0);
+
+  WriteFile(archive_path_, StandardArchive());
 
   const std::pair<const char*, const char*> accepted[] = {
       {"::1", "[::1]:80"}, {"::ffff:127.0.0.1", "127.0.0.1"}, {"127.0.0.5", "LOCALHOST"}};

@@ -96,8 +96,7 @@ Bytes LargeArchive() {
 class ContentStreamingTest : public ::testing::Test {
  protected:
   ContentRequestHandler MakeHandler(ContentServingMode mode) {
-    return ContentRequestHandler([this] { return archive_path_; }, kRun, settings::kContentPassword,
-                                 mode);
+    return ContentRequestHandler(archive_path_, kRun, settings::kContentPassword, mode);
   }
 
   TestFolder folder_;

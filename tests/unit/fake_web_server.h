@@ -44,7 +44,9 @@ class FakeServer final : public HttpServer {
 
 struct ReservationLog {
   std::vector<std::string> prefixes;
-  std::string error;  // not empty: the reservation throws this
+  std::string error;                       // not empty: the reservation throws this
+  std::vector<std::string> elevated_runs;  // files asked to run elevated
+  bool elevation_accepted = false;
 };
 
 inline WebServerPlatform FakePlatform(ServerLog& server, ReservationLog& reservation,
@@ -54,7 +56,11 @@ inline WebServerPlatform FakePlatform(ServerLog& server, ReservationLog& reserva
             reservation.prefixes.push_back(prefix);
             if (!reservation.error.empty()) throw std::runtime_error(reservation.error);
           },
-          [full_token] { return full_token; }, "+"};
+          [full_token] { return full_token; }, "+",
+          [&reservation](const std::string& file, const std::string&) {
+            reservation.elevated_runs.push_back(file);
+            return reservation.elevation_accepted;
+          }};
 }
 
 }  // namespace velumbra::testing

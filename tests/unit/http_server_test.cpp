@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "server/http_server.h"
-#include "server/url_reservation.h"
+#include "server/web_server_platform.h"
 #include "server/web_server_module.h"
 #include "tests/unit/http_test_client.h"
 
@@ -67,7 +67,7 @@ class HttpServerTest : public ::testing::Test {
 
   void StartWith(RequestHandlerFunction handler) {
     const std::string base_url =
-        "http://" + ServedHostName() + ":" + std::to_string(testing::ServerTestPort()) + kBasePath;
+        "http://" + SystemWebServerPlatform().served_host + ":" + std::to_string(testing::ServerTestPort()) + kBasePath;
     server_->Start(base_url, testing::ServerTestPort(), std::move(handler));
   }
 

@@ -77,7 +77,8 @@ TEST(WebServerModuleTest, ReservationOutcomes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reservation_error + (c.full_token ? " full" : " limited"));
     ServerLog server;
-    ReservationLog reservation{{}, c.reservation_error};
+    ReservationLog reservation;
+    reservation.error = c.reservation_error;
     TDataModule_WebServer module(NoReply, FakePlatform(server, reservation, c.full_token));
     std::string errmsg = "before";
 
@@ -151,15 +152,30 @@ TEST(LocalServerStartTest, FailedStartAsksAndRestartsOnlyOnYes) {
     int restarts = 0;
     std::string errmsg = "stale";
 
-    EXPECT_FALSE(StartLocalServer(module, 80, errmsg, prompt, [&] { ++restarts; }));
+    EXPECT_FALSE(StartLocalServer(module, 80, 0, errmsg, prompt, [&] { ++restarts; }));
 
     EXPECT_EQ(errmsg, "refused");
     ASSERT_EQ(prompt.asked.size(), 1u);
-    // The option set holds its defaults here: language 0, Chinese.
+    // Language 0: Chinese.
     EXPECT_EQ(prompt.asked[0].caption, "提示");
     EXPECT_EQ(prompt.asked[0].text, ServerStartPromptFor(0).text);
     EXPECT_EQ(restarts, answer ? 1 : 0);
   }
+}
+
+TEST(LocalServerStartTest, AsksInTheLanguageItIsGiven) {
+  ServerLog server;
+  server.start_error = "refused";
+  ReservationLog reservation;
+  TDataModule_WebServer module(NoReply, FakePlatform(server, reservation, false));
+  ScriptedPrompt prompt(false);
+  std::string errmsg;
+
+  EXPECT_FALSE(StartLocalServer(module, 80, 2, errmsg, prompt, [] {}));
+
+  ASSERT_EQ(prompt.asked.size(), 1u);
+  EXPECT_EQ(prompt.asked[0].caption, "Information");
+  EXPECT_EQ(prompt.asked[0].text, ServerStartPromptFor(2).text);
 }
 
 TEST(LocalServerStartTest, StartedServerAsksNothing) {
@@ -170,11 +186,27 @@ TEST(LocalServerStartTest, StartedServerAsksNothing) {
   int restarts = 0;
   std::string errmsg = "stale";
 
-  EXPECT_TRUE(StartLocalServer(module, 80, errmsg, prompt, [&] { ++restarts; }));
+  EXPECT_TRUE(StartLocalServer(module, 80, 0, errmsg, prompt, [&] { ++restarts; }));
 
   EXPECT_EQ(errmsg, "");
   EXPECT_TRUE(prompt.asked.empty());
   EXPECT_EQ(restarts, 0);
+}
+
+TEST(LocalServerStartTest, ElevatedRestartRunsTheGivenExecutableAndEndsOnlyWhenAccepted) {
+  for (const bool accepted : {true, false}) {
+    SCOPED_TRACE(accepted ? "accepted" : "refused");
+    ServerLog server;
+    ReservationLog reservation;
+    reservation.elevation_accepted = accepted;
+    TDataModule_WebServer module(NoReply, FakePlatform(server, reservation, false));
+    int terminations = 0;
+
+    EXPECT_EQ(RestartElevated(module, "/opt/app/Viewer.exe", [&] { ++terminations; }), accepted);
+
+    EXPECT_EQ(reservation.elevated_runs, std::vector<std::string>{"/opt/app/Viewer.exe"});
+    EXPECT_EQ(terminations, accepted ? 1 : 0);
+  }
 }
 
 }  // namespace

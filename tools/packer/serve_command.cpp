@@ -15,6 +15,7 @@
 #include "server/run_segment.h"
 #include "server/web_server_module.h"
 #include "tools/packer/pack_errors.h"
+#include "velumbra/build_settings.h"
 
 namespace velumbra::packer {
 namespace {
@@ -40,8 +41,9 @@ RequestHandlerFunction PackagedContentHandler(const std::string& app_path, bool 
   if (!ReplaceContentArchive(app_path, archive, message)) {
     throw PackError("cannot copy the content archive: " + message);
   }
-  return MakeContentRequestHandlerFor(
-      archive, whole_entry ? ContentServingMode::kWholeEntry : ContentServingMode::kStreamed);
+  return MakeContentRequestHandler(
+      archive, RunSegment, settings::kContentPassword,
+      whole_entry ? ContentServingMode::kWholeEntry : ContentServingMode::kStreamed);
 }
 
 void ServePackage(const ServeRequest& request, const RequestHandlerFactory& make_handler,

@@ -1,11 +1,12 @@
 #include <windows.h>
 
 #include <http.h>
+#include <shellapi.h>
 
 #include <stdexcept>
 
 #include "platform/win_text.h"
-#include "server/url_reservation.h"
+#include "server/web_server_platform.h"
 
 namespace velumbra {
 namespace {
@@ -13,8 +14,6 @@ namespace {
 [[noreturn]] void ThrowHttpApiError(ULONG code) {
   throw std::runtime_error("HTTP Server API Error.\r\n" + platform::SystemErrorText(code));
 }
-
-}  // namespace
 
 void ReserveUrlForEveryone(const std::string& prefix) {
   ULONG result = HttpInitialize(HTTPAPI_VERSION_2, HTTP_INITIALIZE_CONFIG, nullptr);
@@ -40,6 +39,20 @@ bool ProcessHasFullToken() {
   return read && (type == TokenElevationTypeDefault || type == TokenElevationTypeFull);
 }
 
-std::string ServedHostName() { return "+"; }
+bool RunElevated(const std::string& file, const std::string& parameters) {
+  const std::wstring wide_file = platform::Utf8ToWide(file);
+  const std::wstring wide_parameters = platform::Utf8ToWide(parameters);
+  const HINSTANCE result = ShellExecuteW(nullptr, L"runas", wide_file.c_str(),
+                                         wide_parameters.c_str(), nullptr, SW_SHOWNORMAL);
+  return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+}  // namespace
+
+WebServerPlatform SystemWebServerPlatform() {
+  return {CreateHttpServer(), ReserveUrlForEveryone, ProcessHasFullToken, "+", RunElevated};
+}
+
+std::uint16_t ShellServerPort(const std::string&) { return 80; }
 
 }  // namespace velumbra

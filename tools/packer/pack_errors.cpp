@@ -1,1 +1,0 @@
-#include "tools/packer/pack_errors.h"
