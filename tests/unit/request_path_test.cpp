@@ -57,6 +57,47 @@ TEST(GetContentTypeTest, EveryRowOfTheTable) {
   }
 }
 
+// Types that module scripts, WebAssembly, manifests, subtitles and current media formats
+// need; engines check the first three by type.
+TEST(GetContentTypeTest, TypesOfCurrentFrontEndBuilds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {".mjs", "application/javascript; charset=utf-8"},
+      {".cjs", "application/javascript; charset=utf-8"},
+      {".wasm", "application/wasm"},
+      {".map", "application/json; charset=utf-8"},
+      {".webmanifest", "application/manifest+json; charset=utf-8"},
+      {".xhtml", "application/xhtml+xml"},
+      {".vtt", "text/vtt; charset=utf-8"},
+      {".avif", "image/avif"},
+      {".apng", "image/apng"},
+      {".jxl", "image/jxl"},
+      {".tif", "image/tiff"},
+      {".tiff", "image/tiff"},
+      {".eot", "application/vnd.ms-fontobject"},
+      {".ttc", "font/collection"},
+      {".opus", "audio/ogg"},
+      {".weba", "audio/webm"},
+      {".mid", "audio/midi"},
+      {".midi", "audio/midi"},
+      {".ogv", "video/ogg"},
+      {".mpeg", "video/mpeg"},
+      {".mpg", "video/mpeg"},
+      {".ts", "video/mp2t"},
+      {".m3u8", "application/vnd.apple.mpegurl"},
+      {".mpd", "application/dash+xml"},
+      {".gltf", "model/gltf+json"},
+      {".glb", "model/gltf-binary"},
+      {".ics", "text/calendar; charset=utf-8"},
+      {".md", "text/markdown; charset=utf-8"},
+      {".yaml", "application/yaml"},
+      {".yml", "application/yaml"},
+  };
+  for (const auto& [extension, type] : cases) {
+    const std::string path = std::string("/Velumbra/123/dir/file") + extension;
+    EXPECT_EQ(GetContentType(path), type) << path;
+  }
+}
+
 TEST(GetContentTypeTest, ExtensionRule) {
   const std::pair<const char*, const char*> cases[] = {
       {"/a/index.HTML", "text/html; charset=utf-8"},  // A-Z compared lower-cased
@@ -75,6 +116,14 @@ TEST(GetContentTypeTest, ExtensionRule) {
       {"/a/b.css ", "application/octet-stream"},
       {"/a/b.\xC3\x84SS", "application/octet-stream"},  // non-ASCII letters keep their case
       {"/a/font.WOFF2", "font/woff2"},
+      // Bundlers put a content hash into the name; only the last dot counts.
+      {"/assets/index-B4xQ9.f3a1.mjs", "application/javascript; charset=utf-8"},
+      {"/build/pdf.worker.min.mjs", "application/javascript; charset=utf-8"},
+      {"/wasm/openjpeg.WASM", "application/wasm"},
+      {"/a/app.js.map", "application/json; charset=utf-8"},
+      {"/a/b.wasm/x", "application/octet-stream"},  // still no extension across a "/"
+      {"/a/b.mjsx", "application/octet-stream"},
+      {"/a/b.mdx", "application/octet-stream"},
   };
   for (const auto& [path, type] : cases) EXPECT_EQ(GetContentType(path), type) << path;
 }
