@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The main job: build the Linux shell and the packer, pack the example app in examples/ and
+# The main job: build the Linux shell, the packer and the example app (examples/app plus its
+# WebAssembly module built from examples/wasm/add.wat), pack the example app and
 # start it. On a machine without a display the app runs under a virtual one (Xvfb with a
 # window manager) until its start page has loaded; a screenshot is saved.
 #   APPDATA   data folder of the run (default: a fresh temporary folder)
@@ -7,12 +8,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake --preset linux >/dev/null
-cmake --build build/linux -j "$(nproc)" --target velumbra velumbra-pack
+cmake --build build/linux -j "$(nproc)" --target velumbra velumbra-pack \
+  velumbra_example_content
 
 out=build/example
 mkdir -p "$out"
 build/linux/tools/velumbra-pack pack --shell build/linux/app/velumbra \
-  --content examples/app --options examples/options.json --output "$out/velumbra-example"
+  --content build/linux/examples/app --options examples/options.json --output "$out/velumbra-example"
 build/linux/tools/velumbra-pack inspect "$out/velumbra-example" >"$out/inspect.txt"
 head -n 12 "$out/inspect.txt"
 
