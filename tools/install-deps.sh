@@ -22,7 +22,23 @@ packages=(
   python3-gi gir1.2-glib-2.0 gir1.2-atspi-2.0 at-spi2-core
   # benchmarks against a reference server
   wrk nginx-light
+  # the example's WebAssembly module (wat2wasm); the front-end suite's test video and the
+  # engine's WebM playback (GStreamer)
+  wabt gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
+# The front-end suite installs published builds with npm; Debian's node and npm when the
+# machine has none of its own.
+command -v npm >/dev/null || packages+=(nodejs npm)
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
 echo "install-deps: ${#packages[@]} packages present"
+
+# The npm packages of tests/frontend at the versions its lock file pins; installed again only
+# when the lock file has changed since the last install.
+frontend=$(cd "$(dirname "$0")/../tests/frontend" && pwd)
+stamp=$frontend/node_modules/.velumbra-installed-lock.json
+if ! cmp -s "$frontend/package-lock.json" "$stamp"; then
+  npm ci --prefix "$frontend" --no-audit --no-fund --loglevel=error
+  cp "$frontend/package-lock.json" "$stamp"
+fi
+echo "install-deps: npm packages of tests/frontend present"

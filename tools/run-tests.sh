@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds every target and runs every test: Linux natively (plain and with ASan/UBSan),
-# Windows under wine64, the end-to-end tests of packaged executables and a short fuzzing run.
+# Windows under wine64, the end-to-end tests of packaged executables (the shell's own and
+# published front-end builds) and a short fuzzing run.
 #   FUZZ_SECONDS  seconds per fuzz target (default 20; 0 skips fuzzing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,6 +51,8 @@ run_suite "end-to-end tests" /usr/bin/python3 tests/e2e/run_e2e.py \
   --linux-build build/linux --windows-build build/windows-x64 --windows-product build/windows \
   --wine "$wine_loader"
 run_suite "tray icon end-to-end" /usr/bin/python3 tests/e2e/tray_icon_test.py --linux-build build/linux
+run_suite "front-end builds end-to-end" /usr/bin/python3 tests/e2e/frontend_builds_test.py \
+  --linux-build build/linux --windows-build build/windows-x64 --wine "$wine_loader"
 
 if [ "$fuzz_seconds" -gt 0 ]; then
   step "build: fuzz targets"

@@ -1,0 +1,2 @@
+// A published .mjs file loaded as it is, outside the bundle.
+export const kind = 'plain .mjs module';
