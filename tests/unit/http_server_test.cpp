@@ -180,6 +180,9 @@ int StatusOf(const std::string& raw) {
 }
 
 TEST_F(HttpServerTest, NulsAndRepeatedHostsAreBadRequestsThatNeverReachTheHandler) {
+  if (testing::RunningUnderWine())
+    GTEST_SKIP() << "under wine 8.0's httpapi these raw heads get no answer and the exchange "
+                    "does not end (real http.sys refuses them itself)";
   using namespace std::string_literals;
   std::atomic<int> calls{0};
   StartWith([&](const HttpRequest&) {
