@@ -1,7 +1,9 @@
-// Block cipher and digest from the system's library (OpenSSL libcrypto on Linux, CNG on Windows).
+// Block cipher, digest and random bytes from the system's library (OpenSSL libcrypto on Linux, CNG
+// on Windows).
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/bytes.h"
@@ -18,5 +20,10 @@ Bytes Aes256CbcEncrypt(const AesKey256& key, const AesIv& iv, ByteView data);
 Bytes Aes256CbcDecrypt(const AesKey256& key, const AesIv& iv, ByteView data);
 
 Md5Digest Md5(ByteView data);
+
+// Fills `size` bytes from the system's cryptographic random source (RAND_bytes, or
+// BCryptGenRandom with the system-preferred generator). Throws std::runtime_error when the
+// source fails.
+void FillRandom(std::uint8_t* data, std::size_t size);
 
 }  // namespace velumbra::platform

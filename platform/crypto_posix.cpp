@@ -1,5 +1,9 @@
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
+#include <climits>
+
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -60,6 +64,15 @@ Md5Digest Md5(ByteView data) {
   Require(EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_md5(), nullptr), "MD5");
   if (length != digest.size()) throw std::runtime_error("libcrypto: unexpected MD5 length");
   return digest;
+}
+
+void FillRandom(std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const int piece = static_cast<int>(std::min<std::size_t>(size, INT_MAX));
+    if (RAND_bytes(data, piece) != 1) throw std::runtime_error("RAND_bytes failed");
+    data += piece;
+    size -= static_cast<std::size_t>(piece);
+  }
 }
 
 }  // namespace velumbra::platform

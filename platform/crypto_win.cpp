@@ -121,4 +121,13 @@ Md5Digest Md5(ByteView data) {
   return digest;
 }
 
+void FillRandom(std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ULONG piece = static_cast<ULONG>(std::min<std::size_t>(size, 1u << 30));
+    Require(BCryptGenRandom(nullptr, data, piece, BCRYPT_USE_SYSTEM_PREFERRED_RNG), "random bytes");
+    data += piece;
+    size -= piece;
+  }
+}
+
 }  // namespace velumbra::platform

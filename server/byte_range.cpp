@@ -1,12 +1,10 @@
 #include "server/byte_range.h"
 
-#include "payload/ascii_text.h"
-
 #include <algorithm>
 #include <charconv>
 #include <limits>
 #include <optional>
-#include <vector>
+#include <string_view>
 
 namespace velumbra {
 namespace {
@@ -15,37 +13,41 @@ constexpr std::string_view kUnit = "bytes=";
 
 using Kind = ByteRangeDecision::Kind;
 
-// Every piece between "-" separators, empty ones included; none for an empty text.
-std::vector<std::string_view> SplitAtDashes(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  if (text.empty()) return pieces;
-  std::size_t from = 0;
-  for (std::size_t at = text.find('-'); at != std::string_view::npos; at = text.find('-', from)) {
-    pieces.push_back(text.substr(from, at - from));
-    from = at + 1;
-  }
-  pieces.push_back(text.substr(from));
-  return pieces;
-}
-
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
 }
 
-// Decimal digits only, within a signed 64-bit value; anything else counts as no number.
-std::optional<std::uint64_t> DecimalNumber(std::string_view piece) {
-  piece = TrimBlanks(piece);
-  if (piece.empty() ||
-      !std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
+bool IsDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Decimal digits of any length; values beyond 64 bits stay at the largest one, which lies
+// beyond every entry just as the written value does.
+std::uint64_t SaturatedNumber(std::string_view digits) {
   std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-  if (error != std::errc() || end != piece.data() + piece.size() ||
-      value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-    return std::nullopt;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
   return value;
+}
+
+// One "first-last", "first-" or "-count", blanks around the positions allowed.
+struct RangeSpec {
+  std::optional<std::uint64_t> first;
+  std::optional<std::uint64_t> last;  // the count in the suffix form
+};
+
+std::optional<RangeSpec> ParseRangeSpec(std::string_view text) {
+  const std::size_t dash = text.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::string_view left = TrimBlanks(text.substr(0, dash));
+  const std::string_view right = TrimBlanks(text.substr(dash + 1));
+  if (!IsDigits(left) || !IsDigits(right) || (left.empty() && right.empty())) return std::nullopt;
+  RangeSpec spec;
+  if (!left.empty()) spec.first = SaturatedNumber(left);
+  if (!right.empty()) spec.last = SaturatedNumber(right);
+  return spec;
 }
 
 ByteRangeDecision Unsatisfiable() { return {Kind::kUnsatisfiable}; }
@@ -58,19 +60,30 @@ ByteRangeDecision Partial(std::uint64_t first, std::uint64_t last) {
 
 ByteRangeDecision ParseByteRange(std::string_view header, std::uint64_t size) {
   if (!header.starts_with(kUnit)) return {Kind::kWhole};
-  const std::string rest = RemoveAll(header, kUnit);
-  const std::vector<std::string_view> pieces = SplitAtDashes(rest);
-  if (pieces.empty() || size == 0) return Unsatisfiable();
-
-  const std::optional<std::uint64_t> second =
-      pieces.size() > 1 ? DecimalNumber(pieces[1]) : std::nullopt;
-  if (TrimBlanks(pieces[0]).empty() && second) {
-    // Suffix form: the last `count` bytes.
-    if (*second == 0) return Unsatisfiable();
-    return Partial(size - std::min(*second, size), size - 1);
+  const std::string_view set = header.substr(kUnit.size());
+  if (set.find(',') != std::string_view::npos) {
+    // Several ranges are well-formed but not served: the whole entry answers them, which
+    // HTTP allows. A list with a malformed member is refused like any malformed range.
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t comma = set.find(',', from);
+      const std::string_view member = TrimBlanks(set.substr(from, comma - from));
+      if (!member.empty() && !ParseRangeSpec(member)) return Unsatisfiable();
+      if (comma == std::string_view::npos) break;
+      from = comma + 1;
+    }
+    return {Kind::kWhole};
   }
-  const std::uint64_t first = DecimalNumber(pieces[0]).value_or(0);
-  const std::uint64_t last = std::min(second.value_or(size - 1), size - 1);
+  const std::optional<RangeSpec> spec = ParseRangeSpec(set);
+  if (!spec || size == 0) return Unsatisfiable();
+  if (!spec->first) {
+    // Suffix form: the last `count` bytes.
+    const std::uint64_t count = *spec->last;
+    if (count == 0) return Unsatisfiable();
+    return Partial(size - std::min(count, size), size - 1);
+  }
+  const std::uint64_t first = *spec->first;
+  const std::uint64_t last = std::min(spec->last.value_or(size - 1), size - 1);
   if (first >= size || last < first) return Unsatisfiable();
   return Partial(first, last);
 }

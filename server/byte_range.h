@@ -22,12 +22,13 @@ struct ByteRangeDecision {
 };
 
 // Only a value that begins with "bytes=" in that case is a range; anything else (also an
-// empty value) asks for the whole entry. One range is understood: "first-last", "first-",
-// and the suffix "-count" (the last `count` bytes). A last position at or beyond the size
-// is the size's last byte. A value with nothing after "bytes=", a first position at or
-// beyond the size, a last before the first, and any range of an empty entry are
-// unsatisfiable. A position that isn't a decimal number counts as left out, so in
-// "bytes=0-1,5-6" the last position is the entry's end.
+// empty value) asks for the whole entry. One range is served: "first-last", "first-", and the
+// suffix "-count" (the last `count` bytes), positions in decimal digits with blanks around
+// them allowed. A last position at or beyond the size is the size's last byte. A first
+// position at or beyond the size (however many digits it has), a last before the first, any
+// range of an empty entry and every malformed range ("bytes=", "bytes=+5-9", "bytes=0x10-20",
+// "bytes=0-9;x") are unsatisfiable: a range that does not parse is never served as another
+// one. A well-formed list of several ranges asks for the whole entry.
 ByteRangeDecision ParseByteRange(std::string_view header, std::uint64_t size);
 
 // "bytes first-last/size" for 206 replies, "bytes */size" for 416 replies.

@@ -1,5 +1,5 @@
 // A reply body that streams one range of an archive entry straight from the file: it holds
-// at most one chunk (1 MiB) whatever the entry's size, reads only up to the range's end, and
+// at most one chunk (64 KiB) whatever the entry's size, reads only up to the range's end, and
 // starts stored entries from the nearest cipher checkpoint instead of the entry's start.
 #pragma once
 
@@ -17,7 +17,8 @@ namespace velumbra {
 
 class EntryReplyBody : public ReplyBody {
  public:
-  static constexpr std::size_t kMaxChunk = 1u << 20;
+  // Small, so a stalled client pins little and the first byte of a reply leaves early.
+  static constexpr std::size_t kMaxChunk = 64u << 10;
 
   // Bytes [first, first + length) of entry `entry_index` of `archive`, read through `file`
   // (a handle of its own on the archive file). Throws ZipError when the entry's headers or

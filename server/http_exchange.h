@@ -19,6 +19,9 @@ struct HttpRequest {
   std::string range;         // the "Range" header's value; empty when absent
   std::string host;          // the "Host" header's value; empty when absent
   std::string peer_address;  // numeric address of the client: "127.0.0.1", "::1", ...
+  // Set by the server when the request's head can't be passed on faithfully: a header named
+  // twice that must be there once (Host), or a header holding a NUL.
+  bool malformed_head = false;
 };
 
 // The body of a reply, pulled by the server in pieces. A body that fails half way (a damaged

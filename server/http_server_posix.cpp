@@ -1,16 +1,29 @@
-// Linux: libmicrohttpd on 127.0.0.1, a pool of worker threads polling with epoll, keep-alive,
-// replies streamed from the handler's body in bounded pieces.
+// Linux: libmicrohttpd on 127.0.0.1 with a thread per connection, so a reply that takes long
+// (a range decrypted from a distant checkpoint) holds up its own connection only. Keep-alive;
+// replies streamed from the handler's body in small pieces; connections, the memory each may
+// hold and the time to send a request's head are all bounded, so slow or stalled clients
+// cannot starve the others.
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <strings.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "server/http_server.h"
 #include "server/local_port.h"
@@ -20,12 +33,19 @@
 namespace velumbra {
 namespace {
 
-constexpr unsigned kWorkerThreads = 4;
-constexpr std::size_t kBodyPieceSize = 256 * 1024;  // well under the 1 MiB bound
+// Every client of the loopback server is 127.0.0.1, the browser's own connections included, so
+// a limit per client address would be one limit for all: the bound is on connections overall.
+constexpr unsigned kConnectionLimit = 2048;
+constexpr std::size_t kThreadStackSize = 512 * 1024;
+// Small pieces: a client that stops reading pins one piece, not a megabyte.
+constexpr std::size_t kBodyPieceSize = 32 * 1024;
+constexpr std::size_t kConnectionMemory = 32 * 1024;  // request head and send buffer
 constexpr unsigned kIdleTimeoutSeconds = 60;
+// A request's head (request line and headers) must arrive within this time from the opening
+// of the connection or the end of the previous reply; loopback clients send it at once.
+constexpr auto kHeadDeadline = std::chrono::seconds(10);
 constexpr int kPortsToTry = 64;
 
-// The path part of "http://host:port/path/": what a request's path must begin with.
 std::string SystemText(int error_number) { return std::strerror(error_number); }
 
 // A listening loopback socket on `port`, or -1 with errno when the port is taken.
@@ -68,9 +88,157 @@ std::uint16_t BoundPort(int fd) {
   return ntohs(address.sin_port);
 }
 
+// The whole value, NULs included, so the portable side sees them.
 std::string HeaderValue(MHD_Connection* connection, const char* name) {
-  const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
-  return value ? value : "";
+  const char* value = nullptr;
+  std::size_t length = 0;
+  if (MHD_lookup_connection_value_n(connection, MHD_HEADER_KIND, name, std::strlen(name), &value,
+                                    &length) != MHD_YES ||
+      value == nullptr)
+    return "";
+  return std::string(value, length);
+}
+
+// libmicrohttpd parses the head in place and hands over C strings, so a NUL cuts a path or a
+// header value short without a trace in what it reports. The head's bytes are all still in
+// its buffer, though: every byte that none of the reported strings covers must be one of the
+// separators the parser replaced or skipped. Anything else is text hidden behind a NUL.
+class HeadCheck {
+ public:
+  HeadCheck(const char* head, std::size_t size) : head_(head), covered_(size, false) {}
+
+  void Cover(const char* text, std::size_t length) {
+    if (!text || text < head_ || text >= head_ + covered_.size()) return;
+    const auto from = static_cast<std::size_t>(text - head_);
+    const std::size_t to = std::min(covered_.size(), from + length);
+    std::fill(covered_.begin() + static_cast<std::ptrdiff_t>(from),
+              covered_.begin() + static_cast<std::ptrdiff_t>(to), true);
+  }
+
+  bool HidesText() const {
+    for (std::size_t i = 0; i < covered_.size(); ++i) {
+      if (covered_[i]) continue;
+      const char c = head_[i];
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\0' && c != ':') return true;
+    }
+    return false;
+  }
+
+  int hosts = 0;
+  const char* first_argument = nullptr;  // where the query's parsed arguments begin
+
+ private:
+  const char* head_;
+  std::vector<bool> covered_;
+};
+
+MHD_Result CoverHeader(void* cls, MHD_ValueKind, const char* key, std::size_t key_size,
+                       const char* value, std::size_t value_size) {
+  auto* check = static_cast<HeadCheck*>(cls);
+  check->Cover(key, key_size);
+  if (value) check->Cover(value, value_size);
+  if (strcasecmp(key, MHD_HTTP_HEADER_HOST) == 0) ++check->hosts;
+  return MHD_YES;
+}
+
+MHD_Result FindFirstArgument(void* cls, MHD_ValueKind, const char* key, std::size_t,
+                             const char* value, std::size_t) {
+  auto* check = static_cast<HeadCheck*>(cls);
+  for (const char* text : {key, value})
+    if (text && (!check->first_argument || text < check->first_argument))
+      check->first_argument = text;
+  return MHD_YES;
+}
+
+// A head with a NUL in its request line or a header, or with Host named more than once, cannot
+// be passed on as one request.
+bool HeadIsMalformed(MHD_Connection* connection, const char* method, const char* url,
+                     const char* version) {
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+  if (!info || !method || !url || !version) return true;
+  HeadCheck check(method, info->header_size);
+  check.Cover(method, std::strlen(method));
+  check.Cover(version, std::strlen(version));
+  check.Cover(url, std::strlen(url));
+  // The query is unescaped in place, which leaves stale bytes: it counts as covered whole. Its
+  // "?" is the separator just before it.
+  MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, FindFirstArgument, &check);
+  if (check.first_argument && check.first_argument < version)
+    check.Cover(check.first_argument - 1,
+                static_cast<std::size_t>(version - check.first_argument + 1));
+  MHD_get_connection_values_n(connection, MHD_HEADER_KIND, CoverHeader, &check);
+  return check.hosts > 1 || check.HidesText();
+}
+
+// The target is left as sent: PathFromRequestTarget resolves the escapes into a std::string,
+// where a "%00" stays a NUL instead of cutting the path short.
+std::size_t KeepEscapes(void*, MHD_Connection*, char* text) { return std::strlen(text); }
+
+// Lets the process hold the connections the server admits, each with its socket.
+void RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, kConnectionLimit + 256);
+  if (limit.rlim_cur < wanted) {
+    limit.rlim_cur = wanted;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+// Ends connections whose request head has not arrived in time. Shutting the socket down wakes
+// the connection's own thread, which then closes it as a connection the client ended.
+class HeadDeadlines {
+ public:
+  HeadDeadlines() : sweeper_([this] { Sweep(); }) {}
+  ~HeadDeadlines() {
+    {
+      const std::lock_guard guard(lock_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    sweeper_.join();
+  }
+
+  void Waiting(int fd) {
+    const std::lock_guard guard(lock_);
+    waiting_[fd] = Clock::now() + kHeadDeadline;
+  }
+  void Arrived(int fd) {
+    const std::lock_guard guard(lock_);
+    waiting_.erase(fd);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void Sweep() {
+    std::unique_lock guard(lock_);
+    while (!stopping_) {
+      changed_.wait_for(guard, std::chrono::milliseconds(500));
+      const Clock::time_point now = Clock::now();
+      for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (it->second <= now) {
+          shutdown(it->first, SHUT_RDWR);
+          it = waiting_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::unordered_map<int, Clock::time_point> waiting_;
+  bool stopping_ = false;
+  std::thread sweeper_;
+};
+
+int ConnectionSocket(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+  return info ? info->connect_fd : -1;
 }
 
 std::string PeerAddress(MHD_Connection* connection) {
@@ -140,12 +308,19 @@ class MhdHttpServer final : public HttpServer {
     handler_ = std::move(handler);
     const int listen_fd = ListenOnFreePort(port);
     port_ = BoundPort(listen_fd);
-    daemon_ = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr,
-                               &AccessHandler, this, MHD_OPTION_LISTEN_SOCKET, listen_fd,
-                               MHD_OPTION_THREAD_POOL_SIZE, kWorkerThreads,
-                               MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds, MHD_OPTION_END);
+    RaiseOpenFileLimit();
+    deadlines_ = std::make_unique<HeadDeadlines>();
+    daemon_ = MHD_start_daemon(
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL, 0, nullptr,
+        nullptr, &AccessHandler, this, MHD_OPTION_LISTEN_SOCKET, listen_fd,
+        MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,
+        MHD_OPTION_THREAD_STACK_SIZE, kThreadStackSize, MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscapes,
+        nullptr, MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, this, MHD_OPTION_NOTIFY_COMPLETED,
+        &OnRequestCompleted, this, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
     if (!daemon_) {
       close(listen_fd);
+      deadlines_.reset();
       throw std::runtime_error("Could not start the HTTP server on 127.0.0.1 port " +
                                std::to_string(port_));
     }
@@ -155,6 +330,7 @@ class MhdHttpServer final : public HttpServer {
     if (!daemon_) return;
     MHD_stop_daemon(daemon_);  // joins the workers and closes the listening socket
     daemon_ = nullptr;
+    deadlines_.reset();
   }
 
   bool IsRunning() const override { return daemon_ != nullptr; }
@@ -162,25 +338,50 @@ class MhdHttpServer final : public HttpServer {
 
  private:
   static MHD_Result AccessHandler(void* cls, MHD_Connection* connection, const char* url,
-                                  const char* method, const char*, const char*,
+                                  const char* method, const char* version, const char*,
                                   std::size_t* upload_data_size, void** request_state) {
     // First call: headers only. Request bodies are read and dropped; nothing here takes one.
     static int headers_seen;
     if (*request_state == nullptr) {
       *request_state = &headers_seen;
+      static_cast<MhdHttpServer*>(cls)->deadlines_->Arrived(ConnectionSocket(connection));
       return MHD_YES;
     }
     if (*upload_data_size != 0) {
       *upload_data_size = 0;
       return MHD_YES;
     }
-    return static_cast<MhdHttpServer*>(cls)->Answer(connection, url, method);
+    return static_cast<MhdHttpServer*>(cls)->Answer(connection, url, method, version);
   }
 
-  MHD_Result Answer(MHD_Connection* connection, const char* url, const char* method) {
+  static void OnConnection(void* cls, MHD_Connection* connection, void**,
+                           MHD_ConnectionNotificationCode code) {
+    auto* server = static_cast<MhdHttpServer*>(cls);
+    const int fd = ConnectionSocket(connection);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      // Pieces go out as soon as they are read instead of waiting for the client's delayed
+      // acknowledgement of the previous one.
+      const int on = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      server->deadlines_->Waiting(fd);
+    } else {
+      server->deadlines_->Arrived(fd);
+    }
+  }
+
+  // The next request on a kept-alive connection has its own deadline for its head.
+  static void OnRequestCompleted(void* cls, MHD_Connection* connection, void**,
+                                 MHD_RequestTerminationCode code) {
+    if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
+      static_cast<MhdHttpServer*>(cls)->deadlines_->Waiting(ConnectionSocket(connection));
+  }
+
+  MHD_Result Answer(MHD_Connection* connection, const char* url, const char* method,
+                    const char* version) {
     HttpRequest request;
     request.method = method ? method : "";
-    request.path = url ? url : "";  // already percent-decoded, without the query
+    request.path = PathFromRequestTarget(url ? url : "");
+    request.malformed_head = HeadIsMalformed(connection, method, url, version);
     request.range = HeaderValue(connection, MHD_HTTP_HEADER_RANGE);
     request.host = HeaderValue(connection, MHD_HTTP_HEADER_HOST);
     request.peer_address = PeerAddress(connection);
@@ -194,6 +395,7 @@ class MhdHttpServer final : public HttpServer {
   }
 
   MHD_Daemon* daemon_ = nullptr;
+  std::unique_ptr<HeadDeadlines> deadlines_;
   std::string base_path_;
   RequestHandlerFunction handler_;
   std::uint16_t port_ = 0;

@@ -1,6 +1,8 @@
-// Hostile requests: path, Range and Host from the input, against a small archive written once.
-// Nothing may throw out of the handler, crash or hang; a reply's body must produce exactly its
-// length; and the streamed and the whole-entry modes must give the same replies.
+// Hostile requests: path, Range and Host from the input (NULs included), and whether the head
+// named Host twice, against a small archive written once, through the servers' shared request
+// handling. Nothing may throw, crash or hang; a reply's body must produce exactly its length; a
+// request with a NUL or a repeated Host is a 400 that never reaches the handler; and the
+// streamed and the whole-entry modes must give the same replies.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "platform/stream.h"
 #include "platform/utf8_path.h"
 #include "server/content_request_handler.h"
+#include "server/reply_for.h"
 #include "tools/packer/zip_writer.h"
 #include "velumbra/build_settings.h"
 
@@ -108,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      velumbra::settings::kContentPassword,
                                      ContentServingMode::kWholeEntry);
 
-  // Lines: path (under the run's base unless it starts with "!"), Range, Host, peer.
+  // Lines: path (under the run's base unless it starts with "!"), Range, Host, peer, and a
+  // line whose first byte, when odd, marks a head that named Host twice.
   std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::string_view path = NextLine(input);
   HttpRequest request;
@@ -118,11 +122,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.range = NextLine(input);
   request.host = input.empty() ? "localhost:80" : std::string(NextLine(input));
   request.peer_address = input.empty() ? "127.0.0.1" : std::string(NextLine(input));
+  const std::string_view flags = NextLine(input);
+  request.malformed_head = !flags.empty() && (flags[0] & 1) != 0;
 
-  const Outcome fast = Drain(streamed.Handle(request));
-  if (fast.status != 403 && fast.status != 404 && fast.status != 200 && fast.status != 206 &&
-      fast.status != 416)
+  const std::string base = "/Velumbra/" + std::string(kRun) + "/";
+  bool reached_handler = false;
+  const auto through = [&](ContentRequestHandler& handler) {
+    return Drain(velumbra::ReplyFor(
+        base,
+        [&](const HttpRequest& accepted) {
+          reached_handler = true;
+          return handler.Handle(accepted);
+        },
+        request));
+  };
+  const Outcome fast = through(streamed);
+  const bool holds_nul = request.path.find('\0') != std::string::npos ||
+                         request.host.find('\0') != std::string::npos ||
+                         request.range.find('\0') != std::string::npos;
+  if ((holds_nul || request.malformed_head) && (fast.status != 400 || reached_handler))
+    std::abort();
+  if (fast.status != 400 && fast.status != 403 && fast.status != 404 && fast.status != 200 &&
+      fast.status != 206 && fast.status != 416)
     std::abort();  // the archive is sound: no server error
-  if (!(fast == Drain(whole.Handle(request)))) std::abort();
+  if (!(fast == through(whole))) std::abort();
   return 0;
 }

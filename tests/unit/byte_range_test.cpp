@@ -45,18 +45,30 @@ TEST(ParseByteRangeTest, Cases) {
       {"bytes=-1000", 1000, Part(0, 999)},
       {"bytes=-5000", 1000, Part(0, 999)},
       {"bytes=-0", 1000, Refused()},
-      // Only one range: the list's second piece "1,5" is no number, so the end is the last byte.
-      {"bytes=0-1,5-6", 1000, Part(0, 999)},
-      // Positions that aren't numbers count as left out.
-      {"bytes=abc-9", 1000, Part(0, 9)},
-      {"bytes=5-abc", 1000, Part(5, 999)},
-      {"bytes=-", 1000, Part(0, 999)},
-      {"bytes=99999999999999999999-", 1000, Part(0, 999)},  // beyond 64 bits
-      {"bytes=+5-9", 1000, Part(0, 9)},
+      // A list of several ranges is not served as one of them: the whole entry.
+      {"bytes=0-1,5-6", 1000, Whole()},
+      {"bytes=0-1, 5-6", 1000, Whole()},
       {"bytes= 5 - 9 ", 1000, Part(5, 9)},
-      // Every "bytes=" is removed before splitting; pieces past the second are ignored.
-      {"bytes=bytes=5-9", 1000, Part(5, 9)},
-      {"bytes=5-9-20", 1000, Part(5, 9)},
+      // A start beyond 64 bits, or at 2^63 and past, lies beyond every entry.
+      {"bytes=99999999999999999999-", 1000, Refused()},
+      {"bytes=9223372036854775808-", 1000, Refused()},
+      {"bytes=18446744073709551615-18446744073709551615", 1000, Refused()},
+      {"bytes=0-99999999999999999999", 1000, Part(0, 999)},
+      {"bytes=-99999999999999999999", 1000, Part(0, 999)},
+      // Malformed ranges are refused, never served as some other range.
+      {"bytes=abc-9", 1000, Refused()},
+      {"bytes=5-abc", 1000, Refused()},
+      {"bytes=abc-def", 1000, Refused()},
+      {"bytes=-", 1000, Refused()},
+      {"bytes=+5-9", 1000, Refused()},
+      {"bytes=+5-10", 1000, Refused()},
+      {"bytes=0x10-20", 1000, Refused()},
+      {"bytes=0-9;x", 1000, Refused()},
+      {"bytes=5", 1000, Refused()},
+      {"bytes=bytes=5-9", 1000, Refused()},
+      {"bytes=5-9-20", 1000, Refused()},
+      {"bytes=0-1,x-6", 1000, Refused()},
+      {"bytes=1e3-", 1000, Refused()},
       // Unsatisfiable.
       {"bytes=", 1000, Refused()},
       {"bytes=bytes=", 1000, Refused()},

@@ -5,14 +5,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "server/http_server.h"
-#include "server/web_server_platform.h"
 #include "server/web_server_module.h"
+#include "server/web_server_platform.h"
 #include "tests/unit/http_test_client.h"
 
 namespace velumbra {
@@ -66,8 +67,8 @@ class HttpServerTest : public ::testing::Test {
   static constexpr const char* kBasePath = "/Velumbra/20240102030405006/";
 
   void StartWith(RequestHandlerFunction handler) {
-    const std::string base_url =
-        "http://" + SystemWebServerPlatform().served_host + ":" + std::to_string(testing::ServerTestPort()) + kBasePath;
+    const std::string base_url = "http://" + SystemWebServerPlatform().served_host + ":" +
+                                 std::to_string(testing::ServerTestPort()) + kBasePath;
     server_->Start(base_url, testing::ServerTestPort(), std::move(handler));
   }
 
@@ -170,6 +171,51 @@ TEST_F(HttpServerTest, HandlerFailureIsAnInternalServerError) {
   EXPECT_NE(reply.body.find("no entry x"), std::string::npos);
   EXPECT_TRUE(server_->IsRunning());
   EXPECT_EQ(Fetch(std::string(kBasePath) + "x").status, 500);  // still answering
+}
+
+// The status of a raw reply, 0 when none arrived.
+int StatusOf(const std::string& raw) {
+  if (raw.rfind("HTTP/1.", 0) != 0 || raw.size() < 12) return 0;
+  return std::atoi(raw.substr(9, 3).c_str());
+}
+
+TEST_F(HttpServerTest, NulsAndRepeatedHostsAreBadRequestsThatNeverReachTheHandler) {
+  if (testing::RunningUnderWine())
+    GTEST_SKIP() << "under wine 8.0's httpapi these raw heads get no answer and the exchange "
+                    "does not end (real http.sys refuses them itself)";
+  using namespace std::string_literals;
+  std::atomic<int> calls{0};
+  StartWith([&](const HttpRequest&) {
+    ++calls;
+    return PatternReply(10);
+  });
+  const std::string base = kBasePath;
+  const std::string host = "Host: " + Host() + "\r\n";
+  const std::string end = "Connection: close\r\n\r\n";
+  const std::string requests[] = {
+      "GET " + base + "index.html%00.png HTTP/1.1\r\n" + host + end,
+      "GET " + base + "index.html%00 HTTP/1.1\r\n" + host + end,
+      "GET " + base + "index.html\0.png HTTP/1.1\r\n"s + host + end,
+      "GET " + base + "index.html HTTP/1.1\r\n" + host + "Host: evil.example\r\n" + end,
+      "GET " + base + "index.html HTTP/1.1\r\n" + host + "X-Note: a\0b\r\n"s + end,
+      "GET " + base + "index.html HTTP/1.1\r\nHost: localhost\0.evil\r\n"s + end,
+  };
+  for (const std::string& request : requests) {
+    SCOPED_TRACE(request);
+    EXPECT_EQ(StatusOf(testing::ExchangeWithLoopback(server_->Port(), request)), 400);
+  }
+  EXPECT_EQ(calls.load(), 0);
+  EXPECT_EQ(Fetch(base + "index.html").status, 200);
+}
+
+TEST_F(HttpServerTest, RepliesMayNotBeEmbeddedByOtherSitesNorSniffed) {
+  StartWith([](const HttpRequest&) { return PatternReply(10); });
+  for (const std::string& target : {std::string(kBasePath) + "a.js", std::string("/elsewhere")}) {
+    SCOPED_TRACE(target);
+    const RawHttpReply reply = Fetch(target);
+    EXPECT_EQ(reply.headers.at("cross-origin-resource-policy"), "same-origin");
+    EXPECT_EQ(reply.headers.at("x-content-type-options"), "nosniff");
+  }
 }
 
 TEST_F(HttpServerTest, AnswersRequestsSideBySide) {

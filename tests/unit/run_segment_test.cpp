@@ -4,30 +4,29 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
 
 namespace velumbra {
 namespace {
 
-TEST(RunSegmentTest, FormatsLocalTimeThenTheRandomNumber) {
+TEST(RunSegmentTest, FormatsSeventeenDigitsThenTheNumberToNinetyNine) {
   struct Case {
-    LocalDateTime time;
+    std::uint64_t digits;
     int random;
     const char* expected;
   };
   const Case cases[] = {
-      {{2024, 1, 2, 3, 4, 5, 6}, 7, "202401020304050067"},
-      {{2024, 1, 2, 3, 4, 5, 6}, 0, "202401020304050060"},
-      {{2031, 12, 31, 23, 59, 59, 999},
-       99,
-       "20311231235959999"
-       "99"},
-      {{1999, 10, 9, 0, 0, 0, 50},
-       10,
-       "19991009000000050"
-       "10"},
+      {0, 0, "000000000000000000"},
+      {12345, 7, "000000000000123457"},
+      {20240102030405006, 7, "202401020304050067"},
+      {99'999'999'999'999'999, 99, "9999999999999999999"},
+      {10'000'000'000'000'000, 10, "1000000000000000010"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FormatRunSegment(c.time, c.random), c.expected);
+    EXPECT_EQ(FormatRunSegment(c.digits, c.random), c.expected);
   }
 }
 
@@ -35,34 +34,48 @@ bool AllDigits(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-TEST(RunSegmentTest, MakesAProcessWideSegmentOfEighteenOrNineteenDigits) {
-  LocalDateTime now{2025, 6, 7, 8, 9, 10, 11};
-  const LocalClock clock = [&] { return now; };
-
-  const std::string first = MakeRunSegment(clock);
-  EXPECT_EQ(RunSegment(), first);
-  now.millisecond = 12;
-  const std::string second = MakeRunSegment(clock);
-
-  for (const std::string& segment : {first, second}) {
-    EXPECT_TRUE(segment.size() == 18 || segment.size() == 19) << segment;
-    EXPECT_TRUE(AllDigits(segment)) << segment;
-    EXPECT_EQ(segment.rfind("20250607080910", 0), 0u) << segment;
-  }
-  EXPECT_EQ(first.substr(0, 17), "20250607080910011");
-  EXPECT_EQ(second.substr(0, 17), "20250607080910012");
-  EXPECT_NE(first, second);
-  EXPECT_EQ(RunSegment(), second);
+// Hands out the given 64-bit values, one per draw, in the byte order the segment reads them.
+RandomBytesSource Values(std::vector<std::uint64_t> values) {
+  auto next = std::make_shared<std::size_t>(0);
+  return [values = std::move(values), next](std::uint8_t* data, std::size_t size) {
+    ASSERT_EQ(size, sizeof(std::uint64_t));
+    ASSERT_LT(*next, values.size());
+    std::memcpy(data, &values[(*next)++], size);
+  };
 }
 
-TEST(RunSegmentTest, SystemClockSegmentStartsWithTheCurrentYear) {
-  const LocalDateTime now = CurrentLocalDateTime();
-  const std::string segment = MakeRunSegment();
-  EXPECT_TRUE(segment.size() == 18 || segment.size() == 19) << segment;
-  EXPECT_TRUE(AllDigits(segment)) << segment;
-  // A start across New Year's midnight may see the next year.
-  const int year = std::stoi(segment.substr(0, 4));
-  EXPECT_TRUE(year == now.year || year == now.year + 1) << segment;
+TEST(RunSegmentTest, EveryDigitComesFromTheRandomSource) {
+  struct Case {
+    std::vector<std::uint64_t> draws;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{5, 7}, "000000000000000057"},
+      {{100'000'000'000'000'123, 199}, "0000000000000012399"},
+      // Draws from the uneven top of the 64-bit range are drawn again, so no digit is favoured.
+      {{~0ULL, 42, ~0ULL - 10, 3}, "000000000000000423"},
+  };
+  for (const Case& c : cases) {
+    const std::string segment = MakeRunSegment(Values(c.draws));
+    EXPECT_EQ(segment, c.expected);
+    EXPECT_EQ(RunSegment(), segment);
+  }
+}
+
+TEST(RunSegmentTest, SystemSegmentsAreEighteenOrNineteenDigitsAndNeverRepeat) {
+  std::set<std::string> seen;
+  std::set<std::string> leading_digits;
+  for (int i = 0; i < 500; ++i) {
+    const std::string segment = MakeRunSegment();
+    EXPECT_TRUE(segment.size() == 18 || segment.size() == 19) << segment;
+    EXPECT_TRUE(AllDigits(segment)) << segment;
+    EXPECT_EQ(RunSegment(), segment);
+    seen.insert(segment);
+    leading_digits.insert(segment.substr(0, 8));
+  }
+  // Made within the same few milliseconds, still all different, from their first digits on.
+  EXPECT_EQ(seen.size(), 500u);
+  EXPECT_EQ(leading_digits.size(), 500u);
 }
 
 }  // namespace

@@ -30,6 +30,13 @@ TEST(CompressionForNameTest, StoresWhatIsCompressedAlready) {
       {"png/readme", ZipCompression::kDeflate},
       {"v1.jpg/notes.txt", ZipCompression::kDeflate},
       {"data.json", ZipCompression::kDeflate},
+      // Fonts and archives that are not compressed themselves gain from deflating, as the
+      // README says.
+      {"f/x.woff", ZipCompression::kStore},
+      {"f/body.ttf", ZipCompression::kDeflate},
+      {"f/head.OTF", ZipCompression::kDeflate},
+      {"bundle.tar", ZipCompression::kDeflate},
+      {"bundle.tgz", ZipCompression::kStore},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

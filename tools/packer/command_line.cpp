@@ -6,7 +6,7 @@ namespace velumbra::packer {
 
 std::string CommandLine::Required(const std::string& name) const {
   if (auto value = Optional(name)) return *value;
-  throw PackError("missing --" + name);
+  throw UsageError("missing --" + name);
 }
 
 std::optional<std::string> CommandLine::Optional(const std::string& name) const {
@@ -28,7 +28,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& words) {
       line.positional.push_back(words[i]);
       continue;
     }
-    if (i + 1 >= words.size()) throw PackError(words[i] + " needs a value");
+    if (i + 1 >= words.size()) throw UsageError(words[i] + " needs a value");
     line.options.emplace(words[i].substr(2), words[i + 1]);
     ++i;
   }

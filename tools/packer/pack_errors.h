@@ -10,4 +10,10 @@ class PackError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A command line the packer does not understand: answered with the usage and exit code 2.
+class UsageError : public PackError {
+ public:
+  using PackError::PackError;
+};
+
 }  // namespace velumbra::packer

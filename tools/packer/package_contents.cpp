@@ -11,6 +11,7 @@
 #include "platform/utf8_path.h"
 #include "tools/packer/pack_errors.h"
 #include "tools/packer/shell_image.h"
+#include "tools/packer/terminal_text.h"
 #include "velumbra/build_settings.h"
 
 namespace velumbra::packer {
@@ -72,14 +73,15 @@ void InspectPackage(const std::string& utf8_path, std::ostream& out) {
   for (const auto& [key, value] : DescribeOptionSet(options)) {
     // The exit password guards the running app; a listing must not give it away.
     const bool secret = key == "EX_ExitPassword" && !value.empty();
-    out << "  " << key << " = " << (secret ? "(set, not shown)" : value) << "\n";
+    out << "  " << key << " = " << (secret ? "(set, not shown)" : EscapedForTerminal(value))
+        << "\n";
   }
   PackagedArchive archive(utf8_path);
   const ZipDirectory directory = ZipDirectory::Read(archive.stream());
   out << "entries: " << directory.entries().size() << "\n";
   for (const auto& entry : directory.entries()) {
-    out << "  " << entry.uncompressed_size << "  " << MethodName(entry.method) << "  " << entry.name
-        << "\n";
+    out << "  " << entry.uncompressed_size << "  " << MethodName(entry.method) << "  "
+        << EscapedForTerminal(entry.name) << "\n";
   }
 }
 

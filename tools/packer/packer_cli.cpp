@@ -1,0 +1,178 @@
+#include "tools/packer/packer_cli.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/file_stream.h"
+#include "platform/utf8_path.h"
+#include "tools/packer/command_line.h"
+#include "tools/packer/pack_command.h"
+#include "tools/packer/pack_errors.h"
+#include "tools/packer/package_contents.h"
+#include "tools/packer/resource_command.h"
+#include "tools/packer/serve_command.h"
+#include "tools/packer/version_resource.h"
+
+namespace velumbra::packer {
+namespace {
+
+constexpr const char* kUsage =
+    "usage:\n"
+    "  velumbra-pack pack --shell SHELL --content FOLDER --options OPTIONS.json --output APP\n"
+    "      Packs a built shell (Windows .exe or Linux executable), a folder of web content\n"
+    "      and an options file into one executable APP.\n"
+    "  velumbra-pack inspect APP\n"
+    "      Prints the options as the shell loads them and the archive's entries.\n"
+    "  velumbra-pack extract APP ENTRY [--output FILE]\n"
+    "      Writes one entry of the archive to FILE (or standard output).\n"
+    "  velumbra-pack add-resource EXE [--rcdata NAME=FILE]... [--version 1.2.0.15]\n"
+    "      Adds resources to a Linux shell image (used by the build).\n"
+    "  velumbra-pack serve APP [--port N] [--whole-entry yes]\n"
+    "      Serves APP's content on the local server and prints its start page URL;\n"
+    "      runs until interrupted.\n"
+    "  velumbra-pack help [VERB]\n"
+    "      Prints this text, or the part about VERB (also --help and -h).\n";
+
+// The part of the usage about `verb`: its command line and the lines explaining it.
+std::string UsageOf(const std::string& verb) {
+  const std::string usage = kUsage;
+  const std::string start = "  velumbra-pack " + verb;
+  std::size_t from = usage.find(start + " ");
+  if (from == std::string::npos) from = usage.find(start + "\n");
+  if (from == std::string::npos) throw UsageError("no such verb: " + verb + "\n" + usage);
+  std::size_t to = usage.find("\n  velumbra-pack ", from + 1);
+  to = to == std::string::npos ? usage.size() : to + 1;
+  return "usage:\n" + usage.substr(from, to - from);
+}
+
+// Prints a line when the percentage moves on, for content large enough to take a while.
+class ProgressPrinter {
+ public:
+  void operator()(const PackProgress& progress) {
+    constexpr std::uint64_t kLarge = std::uint64_t{16} * 1024 * 1024;
+    if (progress.bytes_total < kLarge) return;
+    const auto percent = progress.bytes_done * 100 / progress.bytes_total;
+    const bool done = progress.files_done == progress.files_total;
+    if (percent == last_percent_ && !done) return;
+    last_percent_ = percent;
+    std::fprintf(stderr, "\rpacking: %llu of %llu files, %llu%%",
+                 static_cast<unsigned long long>(progress.files_done),
+                 static_cast<unsigned long long>(progress.files_total),
+                 static_cast<unsigned long long>(percent));
+    if (done) std::fputc('\n', stderr);
+  }
+
+ private:
+  std::uint64_t last_percent_ = 101;  // no percentage printed yet
+};
+
+int RunPack(const CommandLine& line, std::ostream& out) {
+  PackRequest request;
+  request.shell_path = line.Required("shell");
+  request.content_folder = line.Required("content");
+  request.options_path = line.Required("options");
+  request.output_path = line.Required("output");
+  PackApplication(request, ProgressPrinter());
+  out << "packed " << request.output_path << "\n";
+  return 0;
+}
+
+Bytes ReadWholeFile(const std::string& path) {
+  platform::FileStream file(path, platform::FileAccess::kRead,
+                            platform::FileCreation::kOpenExisting, platform::kShareRead);
+  return platform::ReadAll(file);
+}
+
+int RunAddResource(const CommandLine& line) {
+  if (line.positional.size() != 1) throw UsageError(kUsage);
+  std::vector<ResourceEntry> entries;
+  for (const std::string& argument : line.All("rcdata")) {
+    const auto equals = argument.find('=');
+    if (equals == std::string::npos || equals == 0) throw PackError("--rcdata takes NAME=FILE");
+    entries.push_back({kResourceTypeRcData, argument.substr(0, equals),
+                       ReadWholeFile(argument.substr(equals + 1))});
+  }
+  if (const auto version = line.Optional("version")) {
+    entries.push_back(
+        {kResourceTypeVersion, "VS_VERSION_INFO", BuildVersionInfo(ParseFileVersion(*version))});
+  }
+  AddResourcesToImage(line.positional[0], entries);
+  return 0;
+}
+
+int RunInspect(const CommandLine& line, std::ostream& out) {
+  if (line.positional.size() != 1) throw UsageError(kUsage);
+  InspectPackage(line.positional[0], out);
+  return 0;
+}
+
+int RunExtract(const CommandLine& line, std::ostream& out) {
+  if (line.positional.size() != 2) throw UsageError(kUsage);
+  if (const auto output = line.Optional("output")) {
+    std::ofstream file(platform::PathFromUtf8(*output), std::ios::binary);
+    if (!file) throw PackError("cannot write " + *output);
+    ExtractEntry(line.positional[0], line.positional[1], file);
+    return 0;
+  }
+  ExtractEntry(line.positional[0], line.positional[1], out);
+  return 0;
+}
+
+int RunServe(const CommandLine& line, std::ostream& out) {
+  if (line.positional.size() != 1) throw UsageError(kUsage);
+  ServeRequest request{line.positional[0], std::nullopt};
+  if (const auto port = line.Optional("port")) {
+    const int number = std::stoi(*port);
+    if (number < 1 || number > 65535) throw PackError("--port takes 1 to 65535");
+    request.port = static_cast<std::uint16_t>(number);
+  }
+  const bool whole_entry = line.Optional("whole-entry").value_or("no") == "yes";
+  ServePackage(
+      request,
+      [whole_entry](const std::string& app) { return PackagedContentHandler(app, whole_entry); },
+      out, WaitForInterrupt);
+  return 0;
+}
+
+bool AsksForHelp(const std::string& word) { return word == "--help" || word == "-h"; }
+
+int Run(const std::vector<std::string>& words, std::ostream& out) {
+  if (words.empty()) throw UsageError(kUsage);
+  const std::string& verb = words[0];
+  if (verb == "help" || AsksForHelp(verb)) {
+    if (words.size() > 2) throw UsageError(kUsage);
+    out << (words.size() == 2 ? UsageOf(words[1]) : std::string(kUsage));
+    return 0;
+  }
+  if (std::any_of(words.begin() + 1, words.end(), AsksForHelp)) {
+    out << UsageOf(verb);
+    return 0;
+  }
+  const CommandLine line = ParseCommandLine({words.begin() + 1, words.end()});
+  if (verb == "pack") return RunPack(line, out);
+  if (verb == "inspect") return RunInspect(line, out);
+  if (verb == "extract") return RunExtract(line, out);
+  if (verb == "add-resource") return RunAddResource(line);
+  if (verb == "serve") return RunServe(line, out);
+  throw UsageError(kUsage);
+}
+
+}  // namespace
+
+int RunPackerCommand(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  try {
+    return Run(words, out);
+  } catch (const UsageError& error) {
+    err << "velumbra-pack: " << error.what() << "\n";
+    return 2;
+  } catch (const std::exception& error) {
+    err << "velumbra-pack: " << error.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace velumbra::packer
