@@ -66,7 +66,7 @@ TEST_F(ZipPast4GiBTest, DirectoryAndEntriesReadBackFromTheirPositions) {
 
 TEST_F(ZipPast4GiBTest, ServedEntriesAndRangesMatchInBothModes) {
   for (const auto mode : {ContentServingMode::kStreamed, ContentServingMode::kWholeEntry}) {
-    ContentRequestHandler handler([this] { return path_; }, kRun, settings::kContentPassword, mode);
+    ContentRequestHandler handler(path_, kRun, settings::kContentPassword, mode);
     struct Case {
       const char* path;
       const Bytes* data;
