@@ -86,6 +86,11 @@ class LargePackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = Path(tempfile.mkdtemp(prefix="velumbra-large-"))
+        # The package and one copy of its payload exist at a time, 4 GiB each.
+        free = shutil.disk_usage(cls.work).free
+        if free < 10 * (1 << 30):
+            shutil.rmtree(cls.work)
+            raise AssertionError(f"needs 10 GiB free in {cls.work.parent}, has {free >> 30} GiB")
         content = cls.work / "content"
         (content / "media").mkdir(parents=True)
         (content / "index.html").write_text("<!doctype html><title>large</title>\n")
