@@ -21,7 +21,8 @@ void Stream::ReadExact(void* buffer, std::size_t size) {
 std::size_t MemoryStream::Read(void* buffer, std::size_t size) {
   const auto available = static_cast<std::int64_t>(bytes_.size()) - position_;
   if (available <= 0 || size == 0) return 0;
-  const auto count = static_cast<std::size_t>(std::min<std::int64_t>(available, size));
+  const auto count = static_cast<std::size_t>(
+      std::min(static_cast<std::uint64_t>(available), std::uint64_t{size}));
   std::memcpy(buffer, bytes_.data() + position_, count);
   position_ += static_cast<std::int64_t>(count);
   return count;
