@@ -237,8 +237,9 @@ void TBase_APP_Form::ActivatePage(BrowserControl& browser) {
 
 BrowserControl* TBase_APP_Form::FindPageTab(const std::string& url) {
   std::vector<std::string> uris;
-  uris.reserve(view_.TabCount());
-  for (int index = 0; index < view_.TabCount(); ++index) {
+  const int count = view_.TabCount();
+  if (count > 0) uris.reserve(static_cast<std::size_t>(count));
+  for (int index = 0; index < count; ++index) {
     uris.push_back(view_.TabBrowser(index).CurrentUri());
   }
   const auto found = FindTabByUri(uris, url);

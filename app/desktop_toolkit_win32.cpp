@@ -49,7 +49,9 @@ class Win32DesktopToolkit final : public DesktopToolkit, public InstanceWindows 
   InstanceWindows& OtherInstances() override { return *this; }
 
   bool IsLiveApplicationWindow(std::uint32_t window) override {
-    return ::IsWindow(reinterpret_cast<HWND>(static_cast<UINT_PTR>(window))) != FALSE;
+    // Window handles are 32-bit values that 64-bit Windows sign-extends (LongToHandle).
+    const auto handle = static_cast<LONG_PTR>(static_cast<std::int32_t>(window));
+    return ::IsWindow(reinterpret_cast<HWND>(handle)) != FALSE;
   }
   void RestoreAndRaise(std::uint32_t) override {}
 

@@ -33,6 +33,9 @@ if(NOT WIN32)
   # desktop shell only.
   pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
   target_link_libraries(velumbra_deps INTERFACE PkgConfig::GIO)
+endif()
+
+if(NOT WIN32 AND VELUMBRA_BUILD_DESKTOP)
   add_library(velumbra_desktop_deps INTERFACE)
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
   pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET webkit2gtk-4.1)

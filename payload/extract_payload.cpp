@@ -1,5 +1,6 @@
 #include "payload/extract_payload.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -20,8 +21,8 @@ void CopyRange(FileStream& source, std::int64_t offset, std::int64_t size,
   std::vector<std::uint8_t> buffer(kPayloadCopyChunk);
   source.Seek(offset);
   while (size > 0) {
-    const auto wanted = static_cast<std::size_t>(
-        size < static_cast<std::int64_t>(buffer.size()) ? size : buffer.size());
+    const auto wanted =
+        static_cast<std::size_t>(std::min(size, static_cast<std::int64_t>(buffer.size())));
     source.ReadExact(buffer.data(), wanted);
     destination.Write(buffer.data(), wanted);
     size -= static_cast<std::int64_t>(wanted);

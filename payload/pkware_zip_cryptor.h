@@ -23,9 +23,6 @@ class TPKWAREZipCryptor {
   bool operator==(const TPKWAREZipCryptor&) const = default;
 
  private:
-  void UpdateKeys(std::uint8_t plain);
-  std::uint8_t KeyStreamByte() const;
-
   // Three 32-bit keys, each kept in a 64-bit cell.
   std::array<std::uint64_t, 3> FKey{0x12345678, 0x23456789, 0x34567890};
 };

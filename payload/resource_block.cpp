@@ -6,6 +6,7 @@
 #include "payload/ascii_text.h"
 #include "payload/payload_footer.h"
 #include "platform/file_stream.h"
+#include "platform/memory_size.h"
 
 namespace velumbra {
 namespace {
@@ -106,7 +107,7 @@ std::optional<ResourceBlockLocation> LocateResourceBlock(platform::Stream& image
 }
 
 ResourceBlock ReadResourceBlock(platform::Stream& image, const ResourceBlockLocation& location) {
-  Bytes bytes(static_cast<std::size_t>(location.length - kTrailerSize));
+  Bytes bytes(MemorySize(location.length - kTrailerSize));
   image.Seek(location.offset);
   if (!bytes.empty()) image.ReadExact(bytes.data(), bytes.size());
   std::uint8_t count_bytes[4];

@@ -8,6 +8,12 @@ packages=(
   # native build
   cmake ninja-build g++ pkg-config git
   zlib1g-dev libssl-dev nlohmann-json3-dev googletest libbenchmark-dev libmicrohttpd-dev
+  # the 32-bit Linux build (the product's word size): the multilib compiler, the i386 builds of
+  # the core's libraries (these co-install with the amd64 ones; GTK and WebKitGTK, whose -dev
+  # packages don't, are left out: the 32-bit build has no desktop), and user-mode emulation
+  # for kernels that don't run 32-bit programs themselves
+  g++-multilib zlib1g-dev:i386 libssl-dev:i386 libmicrohttpd-dev:i386 libglib2.0-dev:i386
+  qemu-user-static
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
   # Windows cross build and its tests
@@ -29,6 +35,7 @@ packages=(
 # The front-end suite installs published builds with npm; Debian's node and npm when the
 # machine has none of its own.
 command -v npm >/dev/null || packages+=(nodejs npm)
+dpkg --add-architecture i386
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
 echo "install-deps: ${#packages[@]} packages present"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds every target and runs every test: Linux natively (plain and with ASan/UBSan),
-# Windows under wine64, the end-to-end tests of packaged executables (the shell's own and
+# Builds every target and runs every test: Linux natively (plain and with ASan/UBSan), the
+# 32-bit Linux build (under qemu-i386 where the kernel runs no 32-bit code), Windows under
+# wine64, the end-to-end tests of packaged executables (the shell's own, one past 4 GiB, and
 # published front-end builds) and a short fuzzing run.
 #   FUZZ_SECONDS  seconds per fuzz target (default 20; 0 skips fuzzing)
 set -euo pipefail
@@ -35,6 +36,11 @@ cmake --build build/linux-asan -j "$jobs" --target velumbra_unit_tests
 run_suite "linux unit tests (asan+ubsan)" env ASAN_OPTIONS=detect_leaks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 build/linux-asan/tests/velumbra_unit_tests
 
+step "build: linux-i386 (32-bit core, server, packer and unit tests)"
+cmake --preset linux-i386 >/dev/null
+cmake --build build/linux-i386 -j "$jobs"
+run_suite "linux-i386 unit tests" ctest --test-dir build/linux-i386 --output-on-failure -R '^unit$'
+
 step "build: windows (i686 product)"
 cmake --preset windows >/dev/null
 cmake --build build/windows -j "$jobs"
@@ -50,6 +56,9 @@ run_suite "windows unit tests (wine64)" "$wine_loader" build/windows-x64/tests/v
 run_suite "end-to-end tests" /usr/bin/python3 tests/e2e/run_e2e.py \
   --linux-build build/linux --windows-build build/windows-x64 --windows-product build/windows \
   --wine "$wine_loader"
+run_suite "packages past 4 GiB (i386, x86_64, wine64)" /usr/bin/python3 tests/e2e/large_package_test.py \
+  --linux-build build/linux --shell build/linux/app/velumbra --i386-build build/linux-i386 \
+  --windows-build build/windows-x64 --wine "$wine_loader"
 run_suite "tray icon end-to-end" /usr/bin/python3 tests/e2e/tray_icon_test.py --linux-build build/linux
 run_suite "front-end builds end-to-end" /usr/bin/python3 tests/e2e/frontend_builds_test.py \
   --linux-build build/linux --windows-build build/windows-x64 --wine "$wine_loader"

@@ -1,11 +1,12 @@
 #include "tools/packer/package_contents.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "payload/option_set.h"
 #include "payload/payload_footer.h"
 #include "payload/zip_directory.h"
-#include "payload/zip_read.h"
+#include "payload/zip_entry_reader.h"
 #include "platform/ansi_codepage.h"
 #include "platform/file_stream.h"
 #include "platform/utf8_path.h"
@@ -58,6 +59,8 @@ class PackagedArchive {
   PayloadWindow window_{*this};
 };
 
+constexpr std::size_t kExtractChunk = std::size_t{1} << 20;
+
 const char* MethodName(std::uint16_t method) {
   return method == 0 ? "stored" : method == 8 ? "deflated" : "other";
 }
@@ -85,12 +88,33 @@ void InspectPackage(const std::string& utf8_path, std::ostream& out) {
   }
 }
 
-void ExtractEntry(const std::string& utf8_path, const std::string& entry_name, std::ostream& out) {
+void ExtractEntry(const std::string& utf8_path, const std::string& entry_name, std::ostream& out,
+                  const EntrySlice& slice) {
   PackagedArchive archive(utf8_path);
   try {
-    const Bytes bytes = ReadZipEntry(archive.stream(), entry_name, settings::kContentPassword);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+    platform::Stream& stream = archive.stream();
+    stream.Seek(0);
+    const ZipDirectory directory = ZipDirectory::Read(stream);
+    const ZipEntryInfo& entry = directory.Get(entry_name);
+    const std::uint64_t size = entry.uncompressed_size;
+    if (slice.first > size) {
+      throw PackError("the entry has " + std::to_string(size) + " bytes, fewer than --offset");
+    }
+    const std::uint64_t end =
+        slice.length ? slice.first + std::min(*slice.length, size - slice.first) : size;
+    ZipEntryReader reader(stream, entry, platform::Utf8ToAnsi(settings::kContentPassword));
+    Bytes buffer(kExtractChunk);
+    // Up to the end of the data when the slice reaches it, so the CRC-32 gets checked.
+    while (!reader.AtEnd() && (end == size || reader.plain_offset() < end)) {
+      const std::uint64_t at = reader.plain_offset();
+      const std::uint64_t got = reader.Read(buffer);
+      // The part of [at, at + got) that lies in the slice; both bounds within the buffer.
+      const auto from = static_cast<std::size_t>(std::clamp(slice.first, at, at + got) - at);
+      const auto to = static_cast<std::size_t>(std::clamp(end, at, at + got) - at);
+      out.write(reinterpret_cast<const char*>(buffer.data() + from),
+                static_cast<std::streamsize>(to - from));
+    }
+    if (!out) throw PackError("writing the entry failed");
   } catch (const std::exception& error) {
     throw PackError(entry_name + ": " + error.what());
   }

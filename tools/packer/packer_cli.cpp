@@ -1,6 +1,8 @@
 #include "tools/packer/packer_cli.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <ostream>
@@ -27,8 +29,9 @@ constexpr const char* kUsage =
     "      and an options file into one executable APP.\n"
     "  velumbra-pack inspect APP\n"
     "      Prints the options as the shell loads them and the archive's entries.\n"
-    "  velumbra-pack extract APP ENTRY [--output FILE]\n"
-    "      Writes one entry of the archive to FILE (or standard output).\n"
+    "  velumbra-pack extract APP ENTRY [--output FILE] [--offset N] [--length N]\n"
+    "      Writes one entry of the archive, or N bytes of it from byte --offset on, to FILE\n"
+    "      (or standard output).\n"
     "  velumbra-pack add-resource EXE [--rcdata NAME=FILE]... [--version 1.2.0.15]\n"
     "      Adds resources to a Linux shell image (used by the build).\n"
     "  velumbra-pack serve APP [--port N] [--whole-entry yes]\n"
@@ -110,15 +113,28 @@ int RunInspect(const CommandLine& line, std::ostream& out) {
   return 0;
 }
 
+// A byte count or position given on the command line: decimal digits only.
+std::uint64_t ByteNumber(const std::string& option, const std::string& text) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    throw PackError("--" + option + " takes a number of bytes, not \"" + text + "\"");
+  }
+  return value;
+}
+
 int RunExtract(const CommandLine& line, std::ostream& out) {
   if (line.positional.size() != 2) throw UsageError(kUsage);
+  EntrySlice slice;
+  if (const auto offset = line.Optional("offset")) slice.first = ByteNumber("offset", *offset);
+  if (const auto length = line.Optional("length")) slice.length = ByteNumber("length", *length);
   if (const auto output = line.Optional("output")) {
     std::ofstream file(platform::PathFromUtf8(*output), std::ios::binary);
     if (!file) throw PackError("cannot write " + *output);
-    ExtractEntry(line.positional[0], line.positional[1], file);
+    ExtractEntry(line.positional[0], line.positional[1], file, slice);
     return 0;
   }
-  ExtractEntry(line.positional[0], line.positional[1], out);
+  ExtractEntry(line.positional[0], line.positional[1], out, slice);
   return 0;
 }
 

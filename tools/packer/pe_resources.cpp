@@ -167,7 +167,7 @@ void WritePeRcData(Bytes& image, std::string_view name, ByteView data, std::size
   std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(slot.file_offset + data.size()),
               room - data.size(), static_cast<std::uint8_t>(' '));
   const auto size = static_cast<std::uint32_t>(data.size());
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < 4; ++i) {
     image[slot.size_field_offset + i] = static_cast<std::uint8_t>(size >> (8 * i));
   }
 }
@@ -176,7 +176,7 @@ Bytes ReadPeRcData(ByteView image, std::string_view name) {
   const PeResourceSlot slot = FindPeRcDataSlot(image, name);
   if (slot.size > slot.capacity) throw PackError("the shell executable's resources are damaged");
   const auto begin = image.begin() + static_cast<std::ptrdiff_t>(slot.file_offset);
-  return Bytes(begin, begin + slot.size);
+  return Bytes(begin, begin + static_cast<std::ptrdiff_t>(slot.size));
 }
 
 }  // namespace velumbra::packer

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/file_stream.h"
+#include "platform/memory_size.h"
 #include "platform/utf8_path.h"
 #include "tools/packer/pack_errors.h"
 #include "tools/packer/pe_resources.h"
@@ -19,7 +20,7 @@ bool IsElf(const Bytes& image) {
 }
 
 Bytes ReadRange(platform::Stream& file, std::int64_t offset, std::int64_t length) {
-  Bytes bytes(static_cast<std::size_t>(length));
+  Bytes bytes(MemorySize(length));
   file.Seek(offset);
   if (!bytes.empty()) file.ReadExact(bytes.data(), bytes.size());
   return bytes;
