@@ -49,8 +49,8 @@ TEST(WebView2LoaderFileTest, WrittenIntoTheEngineFolderOnceAndNeverReplaced) {
       EngineFolderFor(platform::PathToUtf8(appdata.path()), FileNameOfPath("C:\\Apps\\MyApp.exe"));
   PrepareEngineFolder(engine_folder);
   const std::string loader = EngineLoaderPathFor(engine_folder);
-  EXPECT_EQ(loader, platform::PathToUtf8(platform::PathFromUtf8(engine_folder) /
-                                         "WebView2Loader32.dll"));
+  EXPECT_EQ(loader,
+            platform::PathToUtf8(platform::PathFromUtf8(engine_folder) / "WebView2Loader32.dll"));
   EXPECT_EQ(ReadFile(loader), std::string(carried.begin(), carried.end()));
 
   // A vendor's own loader in its place stays, whatever the executable carries.
