@@ -80,9 +80,11 @@ void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& 
       MakeContentRequestHandler(values.archive_path, RunSegment, settings::kContentPassword));
   view_ = toolkit_.CreateMainWindow(application_style_);
   if (!view_) {
-    // A toolkit without windows yet still leaves the content where the next run finds it.
+    // A toolkit without windows yet still leaves the content where the next run finds it, and
+    // the engine folder with its loader library as the form's creation would.
     std::string ignored_message;
     ExtractUIZip(options.EX_is_URL, values.executable_path, values.archive_path, ignored_message);
+    PrepareEngineFolder(values.engine_folder);
     return;
   }
   // The tray icon is visible from the window's creation until its first show.

@@ -14,6 +14,7 @@ StartupValues StartupValuesFor(const std::string& appdata_root, const std::strin
   values.data_folder = AppDataFolderFor(appdata_root, executable_path);
   values.archive_path = ContentArchivePathFor(values.data_folder);
   values.engine_folder = EngineFolderFor(appdata_root, FileNameOfPath(executable_path));
+  values.engine_loader_path = EngineLoaderPathFor(values.engine_folder);
   values.shared_page_folder = SharedPageFolderFor(appdata_root);
   values.window_position_path = WindowPositionPathFor(appdata_root, executable_path);
   values.server_port = server_port;

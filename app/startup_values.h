@@ -13,6 +13,7 @@ struct StartupValues {
   std::string data_folder;           // the per-installation folder (PathHash of the exe folder)
   std::string archive_path;          // data_folder + "temp" + "UI.zip"
   std::string engine_folder;         // the main browser's profile and loader folder
+  std::string engine_loader_path;    // engine_folder + "WebView2Loader32.dll"
   std::string shared_page_folder;    // the tab pages' profile folder
   std::string window_position_path;  // "positon.ini"
   std::uint16_t server_port = 0;     // the port the local server is started on

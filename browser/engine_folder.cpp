@@ -31,12 +31,16 @@ std::string SharedPageFolderFor(const std::string& appdata_root) {
   return JoinPath(appdata_root, "Velumbra");
 }
 
+std::string EngineLoaderPathFor(const std::string& engine_folder) {
+  return JoinPath(engine_folder, std::string(kEngineLoaderFileName));
+}
+
 void PrepareEngineFolder(const std::string& folder) {
   std::error_code ignored;  // a folder that cannot be made surfaces when the engine starts
   std::filesystem::create_directories(platform::PathFromUtf8(folder), ignored);
   // Only the Windows shell carries a loader library; elsewhere there is no such resource and
   // nothing is written.
-  ExtractResourceToFile("WebView32", JoinPath(folder, "WebView2Loader32.dll"), false);
+  ExtractResourceToFile(std::string(kEngineLoaderResourceName), EngineLoaderPathFor(folder), false);
 }
 
 void PrepareSharedPageFolder(const std::string& folder) {

@@ -16,9 +16,17 @@ std::string SharedPageFolderFor(const std::string& appdata_root);
 // The file name part of a path (after the last separator of either kind).
 std::string FileNameOfPath(std::string_view path);
 
+// The engine's loader library inside the engine folder, written from the resource "WebView32".
+inline constexpr std::string_view kEngineLoaderFileName = "WebView2Loader32.dll";
+inline constexpr std::string_view kEngineLoaderResourceName = "WebView32";
+
+// engine_folder + kEngineLoaderFileName: the loader the browser controls load at their first
+// activation.
+std::string EngineLoaderPathFor(const std::string& engine_folder);
+
 // Creates the main browser's folder (EngineFolderFor) and writes the engine's loader library
-// there when the executable carries one (never over an existing file). Raises a file error
-// when the loader cannot be written.
+// there when the executable carries one (never over an existing file, so a vendor's own
+// loader stays). Raises a file error when the loader cannot be written.
 void PrepareEngineFolder(const std::string& engine_folder);
 
 // Creates the tab pages' shared profile folder (SharedPageFolderFor) when missing.

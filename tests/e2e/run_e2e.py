@@ -507,12 +507,15 @@ class WindowsPackageTest(PackagedAppTest):
         """Wine takes "APPDATA" from its prefix's registry, not from the environment; the
         per-installation folder below it is still fresh, being named after the program's
         own temporary folder."""
-        prefix = Path(os.environ.get("WINEPREFIX", Path.home() / ".wine"))
-        roaming = prefix / "drive_c" / "users" / getpass.getuser() / "AppData" / "Roaming"
         folder_text = "Z:" + str(program.parent).replace("/", "\\") + "\\"
-        folder = roaming / path_hash(folder_text)
+        folder = self.wine_appdata() / path_hash(folder_text)
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         return folder
+
+    @staticmethod
+    def wine_appdata():
+        prefix = Path(os.environ.get("WINEPREFIX", Path.home() / ".wine"))
+        return prefix / "drive_c" / "users" / getpass.getuser() / "AppData" / "Roaming"
 
     def test_product_and_test_builds_pack_and_inspect(self):
         for build in [ARGS.windows_product, ARGS.windows_build]:
@@ -536,6 +539,25 @@ class WindowsPackageTest(PackagedAppTest):
                 else:
                     self.assertTrue(archive.exists(), data_folder)
                     self.assertEqual(archive.read_bytes(), payload_of(packaged))
+
+    def test_loader_library_is_written_into_the_engine_folder_once(self):
+        # The engine folder is named after the executable's file name alone, so this run
+        # gets a name no other run uses.
+        name = f"engine-{os.getpid()}-{time.monotonic_ns()}.exe"
+        packaged = self.pack(Path(ARGS.windows_build) / "app" / "velumbra.exe", name=f"loader/{name}")
+        self.wine_data_folder(packaged)
+        engine_folder = self.wine_appdata() / "Velumbra_Child" / path_hash(name)
+        self.addCleanup(shutil.rmtree, engine_folder, ignore_errors=True)
+        loader = engine_folder / "WebView2Loader32.dll"
+        built = Path(ARGS.windows_build) / "webview2_loader" / "WebView2Loader.dll"
+
+        run_process([ARGS.wine, str(packaged)], timeout=180)
+        self.assertEqual(loader.read_bytes(), built.read_bytes())
+
+        # A loader already there (a vendor's own) is kept on the next run.
+        loader.write_bytes(b"vendor loader")
+        run_process([ARGS.wine, str(packaged)], timeout=180)
+        self.assertEqual(loader.read_bytes(), b"vendor loader")
 
     def test_http_sys_server_answers_curl_under_wine(self):
         """velumbra-pack.exe serve runs the shell's http.sys server and request handling.
