@@ -128,8 +128,13 @@ class VirtualDesktop:
         self.window_manager = subprocess.Popen(window_manager, env=self.env, start_new_session=True,
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # openbox announces itself by the _NET_SUPPORTING_WM_CHECK property of the root window.
-        self.wait_for(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                                      check=False), ready_limit, "the window manager")
+        def announced():
+            for process, what in ((self.window_manager, "the window manager"), (self.xvfb, "Xvfb")):
+                if process.poll() is not None:
+                    raise AssertionError(f"{what} ended with code {process.returncode}")
+            return "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                           check=False)
+        self.wait_for(announced, ready_limit, "the window manager")
 
     def close(self):
         for process in (self.window_manager, self.session_bus, self.xvfb):
@@ -314,8 +319,13 @@ class Accessibility:
 
     def _query(self, *args):
         result = subprocess.run(["/usr/bin/python3", self.SCRIPT, *[str(a) for a in args]],
-                                env=self.desktop.env, capture_output=True, text=True, timeout=30)
+                                env=self.desktop.env, capture_output=True, text=True,
+                                timeout=EVENT_LIMIT)
         if result.returncode == 3:
+            return None
+        # The accessibility bus is started on demand; on a busy machine the query may not get
+        # through to it the first time. The caller's wait asks again.
+        if result.returncode != 0 and "accessibility bus" in result.stderr:
             return None
         if result.returncode != 0:
             raise AssertionError(f"a11y query {args} failed: {result.stderr}")
@@ -333,15 +343,15 @@ class Accessibility:
         out = self._query("elements", pid, window)
         return None if out is None else [tuple(pair) for pair in json.loads(out)]
 
-    def wait_for_texts(self, pid, window, timeout=30):
+    def wait_for_texts(self, pid, window, timeout=EVENT_LIMIT):
         """The texts of the window, once it is there."""
         return self.desktop.wait_for(lambda: self.texts(pid, window), timeout, f"window {window!r}")
 
-    def wait_for_window_gone(self, pid, window, timeout=30):
+    def wait_for_window_gone(self, pid, window, timeout=EVENT_LIMIT):
         self.desktop.wait_for(lambda: window not in self.windows(pid), timeout,
                               f"window {window!r} to close")
 
-    def activate(self, pid, window, name, timeout=30):
+    def activate(self, pid, window, name, timeout=EVENT_LIMIT):
         """Runs the element's action (a button's click), waiting for it to appear."""
         self.desktop.wait_for(lambda: self._query("activate", pid, window, name) is not None,
                               timeout, f"{name!r} in window {window!r}")
