@@ -454,24 +454,24 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     key.press_reached_page = press_reached_page;
     bool handled = false;
     if (events_.OnAcceleratorKeyPressed) events_.OnAcceleratorKeyPressed(*this, key, handled);
-    if (handled || view_ == nullptr) return handled;
-    return RunEngineDefaultKey(key);
+    if (!handled && view_ != nullptr) RunEngineDefaultKey(key);
+    return handled;
   }
 
   // WebKitGTK has no browser accelerator keys of its own: the control does what the
-  // engine of the other platform does with the keys the shell let through.
-  bool RunEngineDefaultKey(const KeyPress& key) {
+  // engine of the other platform does with the keys the shell let through. The page still
+  // gets the key, as it does there.
+  void RunEngineDefaultKey(const KeyPress& key) {
     switch (EngineDefaultKeyAction(key)) {
       case EngineKeyAction::Reload:
         webkit_web_view_reload(view_);
-        return true;
+        break;
       case EngineKeyAction::ShowDeveloperTools:
         webkit_web_inspector_show(webkit_web_view_get_inspector(view_));
-        return true;
+        break;
       case EngineKeyAction::None:
         break;
     }
-    return false;
   }
 
   bool HandleZoomKey(guint keyval) {
