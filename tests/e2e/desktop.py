@@ -30,6 +30,16 @@ KNOWN_TOOLKIT_MESSAGES = [
     (re.compile(r"dbind-WARNING .*Couldn't register with accessibility bus"),
      "accessibility bus slow to start on a busy machine"),
     (re.compile(r"Couldn't connect to accessibility bus"), "no accessibility bus in the session"),
+    # GTK's accessibility bridge answering a test's screen-reader queries about a dialog
+    # that is being destroyed (the exit password dialog's test waits for it to go that way)
+    # trips over its half-gone widgets; which check fails varies from run to run. No such
+    # query comes without a screen reader.
+    (re.compile(r"Atk-CRITICAL .*atk_state_set_contains_state"),
+     "a test's accessibility query about a closing dialog"),
+    (re.compile(r"Gtk-CRITICAL .*gtk_container_forall: assertion 'GTK_IS_CONTAINER"),
+     "a test's accessibility query about a closing dialog"),
+    (re.compile(r"GLib-GObject-CRITICAL .*g_object_unref: assertion 'G_IS_OBJECT"),
+     "a test's accessibility query about a closing dialog"),
 ]
 
 TOOLKIT_MESSAGE = re.compile(r"^\(.*?\): ([\w-]+)-(CRITICAL|WARNING) \*\*: (?:[\d:.]+: )?(.*)$")
