@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/about_box_rules.h"
+#include "app/app_icon_gtk.h"
 #include "app/dialog_window_gtk.h"
 #include "app/theme_gtk.h"
 #include "app/theme_table.h"
@@ -21,13 +22,13 @@ constexpr const char* kAboutCss = R"css(
 
 constexpr int kIconSide = 140;  // Image1, design units
 
-// No MAINICON resource exists here: the main window's icon stands in, else the theme's
-// generic program icon. Null when neither can be had (the picture then stays empty).
-GdkPixbuf* LoadAppIcon(GtkWindow* parent, int side) {
-  GdkPixbuf* icon = parent != nullptr ? gtk_window_get_icon(parent) : nullptr;
-  if (icon != nullptr) return gdk_pixbuf_scale_simple(icon, side, side, GDK_INTERP_BILINEAR);
-  return gtk_icon_theme_load_icon(gtk_icon_theme_get_default(), "application-x-executable", side,
-                                  GTK_ICON_LOOKUP_FORCE_SIZE, nullptr);
+// The application's icon stretched to the picture; empty when the shell carries none.
+GdkPixbuf* LoadAppIcon(int side) {
+  GdkPixbuf* icon = LoadApplicationIcon();
+  if (icon == nullptr) return nullptr;
+  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(icon, side, side, GDK_INTERP_BILINEAR);
+  g_object_unref(icon);
+  return scaled;
 }
 
 void Place(GtkWidget* fixed, GtkWidget* child, int design_x, int design_y) {
@@ -81,7 +82,7 @@ void ShowAboutBoxDialog(GtkWindow* parent, const OptionSet& options) {
   const int icon_side = DesignToPixels(kIconSide);
   GtkWidget* image = gtk_image_new();
   gtk_widget_set_size_request(image, icon_side, icon_side);
-  if (GdkPixbuf* icon = LoadAppIcon(parent, icon_side)) {
+  if (GdkPixbuf* icon = LoadAppIcon(icon_side)) {
     gtk_image_set_from_pixbuf(GTK_IMAGE(image), icon);
     g_object_unref(icon);
   }

@@ -112,11 +112,17 @@ bool TBase_APP_Form::ApplyWindowOptions() {
     return false;
   }
   const WindowPlan plan = WindowPlanFor(options_);
-  view_.SetSize(plan.width, plan.height);
-  view_.SetCenteredOnScreen(plan.centred);
+  std::optional<WindowRect> saved;
   if (plan.load_saved_position) {
-    const auto saved = LoadWindowPosition(values_.window_position_path);
-    if (saved) view_.SetBounds(saved->bounds);
+    if (const auto position = LoadWindowPosition(values_.window_position_path)) {
+      saved = position->bounds;
+    }
+  }
+  const WindowPlacement placement = PlaceWindow(plan, saved, view_.ScreenBounds());
+  if (placement.bounds) {
+    view_.SetBounds(*placement.bounds);
+  } else {
+    view_.SetSize(placement.width, placement.height);
   }
   view_.SetResizable(plan.resizable);
   view_.SetKeepOnTop(plan.keep_on_top);
@@ -310,9 +316,18 @@ bool TBase_APP_Form::FormCloseQuery(ExitPath path) {
   return true;
 }
 
+// A hidden window has no place of its own on every desktop: its last one is kept here, so
+// it comes back there and a save while it is hidden writes that place.
 void TBase_APP_Form::HideToTray() {
+  hidden_bounds_ = view_.Bounds();
   view_.Hide();
   view_.SetTaskbarButton(false);
+}
+
+void TBase_APP_Form::ShowAgain() {
+  if (hidden_bounds_ && !view_.IsVisible()) view_.SetBounds(*hidden_bounds_);
+  hidden_bounds_.reset();
+  view_.Show();
 }
 
 void TBase_APP_Form::FormHide() {
@@ -322,13 +337,13 @@ void TBase_APP_Form::FormHide() {
 }
 
 void TBase_APP_Form::TrayIconClick() {
-  view_.Show();
+  ShowAgain();
   view_.SetTaskbarButton(true);
 }
 
 // The taskbar button stays as it was: after a hide to the tray the window comes back
 // without one.
-void TBase_APP_Form::N_ShowClick() { view_.Show(); }
+void TBase_APP_Form::N_ShowClick() { ShowAgain(); }
 
 void TBase_APP_Form::N_AboutClick() { Call(services_.show_about_box); }
 
@@ -346,7 +361,7 @@ void TBase_APP_Form::HotKeyToggle(std::uint32_t hot_key) {
       HideToTray();
       break;
     case HotKeyToggleAction::Show:
-      view_.Show();
+      ShowAgain();
       view_.SetTaskbarButton(true);
       view_.BringToFront();
       break;
@@ -358,7 +373,7 @@ void TBase_APP_Form::HotKeyToggle(std::uint32_t hot_key) {
 void TBase_APP_Form::SaveWindowPosition() {
   SavedWindowPosition position;
   position.scale = view_.CurrentScalePercent();
-  position.bounds = view_.Bounds();
+  position.bounds = view_.IsVisible() || !hidden_bounds_ ? view_.Bounds() : *hidden_bounds_;
   try {
     velumbra::SaveWindowPosition(values_.window_position_path, position);
   } catch (const std::exception&) {

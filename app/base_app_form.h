@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,7 @@ class TBase_APP_Form {
   void UpdateCloseButton();
   void CloseMainWindow();
   void HideToTray();
+  void ShowAgain();
   BrowserControl* ClearTargetBrowser();
 
   MainWindowView& view_;
@@ -82,6 +84,7 @@ class TBase_APP_Form {
   std::unique_ptr<BrowserControl> WebView_;
   bool shown_once_ = false;
   bool window_destroyed_ = false;
+  std::optional<WindowRect> hidden_bounds_;
 };
 
 }  // namespace velumbra

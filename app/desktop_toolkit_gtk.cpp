@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/about_box_gtk.h"
+#include "app/app_icon_gtk.h"
 #include "app/clear_data_dialog_gtk.h"
 #include "app/exit_password_dialog_gtk.h"
 #include "app/main_window_gtk.h"
@@ -35,6 +36,33 @@ GtkMessageType MessageTypeOf(MessageKind kind) {
   return GTK_MESSAGE_INFO;
 }
 
+const char* MessageIconOf(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Warning:
+      return "dialog-warning";
+    case MessageKind::Error:
+      return "dialog-error";
+    case MessageKind::Question:
+      return "dialog-question";
+    case MessageKind::Information:
+      break;
+  }
+  return "dialog-information";
+}
+
+// GTK 3 message boxes show no picture of their kind; a message box of the other desktop
+// does, so the icon goes in front of the text.
+void AddMessageIcon(GtkWidget* dialog, MessageKind kind) {
+  GtkWidget* text_area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+  GtkWidget* row = gtk_widget_get_parent(text_area);
+  if (row == nullptr || !GTK_IS_BOX(row)) return;
+  GtkWidget* icon = gtk_image_new_from_icon_name(MessageIconOf(kind), GTK_ICON_SIZE_DIALOG);
+  gtk_widget_set_valign(icon, GTK_ALIGN_START);
+  gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(row), icon, 0);
+  gtk_widget_show(icon);
+}
+
 // The caption is the box's title and, for screen readers, its accessible name (a message
 // box is otherwise announced by its kind).
 int RunMessageDialog(GtkWindow* parent, MessageKind kind, GtkButtonsType buttons,
@@ -42,6 +70,7 @@ int RunMessageDialog(GtkWindow* parent, MessageKind kind, GtkButtonsType buttons
   GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, MessageTypeOf(kind), buttons,
                                              "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
+  AddMessageIcon(dialog, kind);
   atk_object_set_name(gtk_widget_get_accessible(dialog), caption.c_str());
   if (default_response != GTK_RESPONSE_NONE) {
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), default_response);
@@ -175,6 +204,11 @@ class GtkDesktopToolkit final : public DesktopToolkit, public InstanceWindows {
     gtk_started_ = true;
     if (!gtk_init_check(nullptr, nullptr)) {
       throw std::runtime_error("Cannot open the display");
+    }
+    // Every window of the shell, the About box's picture among them, shows the app's icon.
+    if (GdkPixbuf* icon = LoadApplicationIcon()) {
+      gtk_window_set_default_icon(icon);
+      g_object_unref(icon);
     }
   }
 

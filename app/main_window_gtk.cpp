@@ -28,9 +28,13 @@ class GtkMainWindowImpl final : public GtkMainWindow {
     menu_ = gtk_menu_new();
     menu_button_ = gtk_menu_button_new();
     gtk_menu_button_set_popup(GTK_MENU_BUTTON(menu_button_), menu_);
-    gtk_button_set_image(GTK_BUTTON(menu_button_),
-                         gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_MENU));
+    GtkWidget* menu_image = gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_MENU);
+    gtk_widget_show(menu_image);
+    gtk_button_set_image(GTK_BUTTON(menu_button_), menu_image);
     gtk_header_bar_pack_start(GTK_HEADER_BAR(header_), menu_button_);
+    // Shown with its first command: unlike a system menu this one has no items of its own,
+    // so a separator alone would open an empty menu.
+    gtk_widget_set_no_show_all(menu_button_, TRUE);
     gtk_window_set_titlebar(GTK_WINDOW(window_), header_);
     client_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(window_), client_);
@@ -39,11 +43,13 @@ class GtkMainWindowImpl final : public GtkMainWindow {
     g_signal_connect(window_, "show", G_CALLBACK(OnShow), this);
     g_signal_connect(window_, "hide", G_CALLBACK(OnHidden), this);
     g_signal_connect(window_, "map-event", G_CALLBACK(OnMapped), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowState), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroyed), this);
   }
 
   ~GtkMainWindowImpl() override {
+    StopTabHandling();
     tabs_.clear();
     if (window_ != nullptr) {
       g_signal_handlers_disconnect_by_data(window_, this);
@@ -70,18 +76,22 @@ class GtkMainWindowImpl final : public GtkMainWindow {
     if (gtk_widget_get_mapped(window_)) CorrectOuterSize();
   }
 
-  void SetCenteredOnScreen(bool centred) override {
-    gtk_window_set_position(GTK_WINDOW(window_), centred ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
-  }
-
   void SetBounds(const WindowRect& bounds) override {
-    gtk_window_move(GTK_WINDOW(window_), bounds.left, bounds.top);
+    gtk_window_move(GTK_WINDOW(window_), bounds.left - frame_offset_.first,
+                    bounds.top - frame_offset_.second);
+    if (gtk_widget_get_mapped(window_)) {
+      wanted_outer_origin_.reset();
+    } else {
+      wanted_outer_origin_ = {bounds.left, bounds.top};
+    }
     SetSize(bounds.width, bounds.height);
   }
 
   WindowRect Bounds() const override {
     WindowRect bounds;
     gtk_window_get_position(GTK_WINDOW(window_), &bounds.left, &bounds.top);
+    bounds.left += frame_offset_.first;
+    bounds.top += frame_offset_.second;
     const GdkWindow* gdk_window = gtk_widget_get_window(window_);
     if (gdk_window != nullptr) {
       bounds.width = gdk_window_get_width(const_cast<GdkWindow*>(gdk_window));
@@ -92,8 +102,23 @@ class GtkMainWindowImpl final : public GtkMainWindow {
     return bounds;
   }
 
+  WindowRect ScreenBounds() const override {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkWindow* gdk_window = gtk_widget_get_window(window_);
+    GdkMonitor* monitor = gdk_window != nullptr
+                              ? gdk_display_get_monitor_at_window(display, gdk_window)
+                              : gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    GdkRectangle area{0, 0, 0, 0};
+    if (monitor != nullptr) gdk_monitor_get_geometry(monitor, &area);
+    return {area.x, area.y, area.width, area.height};
+  }
+
+  // A fixed border keeps GTK's window resizable, so the title bar keeps its maximise button
+  // and the window can be maximised; the window manager is told the one size it may have.
   void SetResizable(bool resizable) override {
-    gtk_window_set_resizable(GTK_WINDOW(window_), resizable);
+    fixed_size_ = !resizable;
+    UpdateSizeHints();
   }
   void SetKeepOnTop(bool on_top) override {
     gtk_window_set_keep_above(GTK_WINDOW(window_), on_top);
@@ -107,9 +132,17 @@ class GtkMainWindowImpl final : public GtkMainWindow {
     }
   }
 
+  // No border and the whole screen: X11's full-screen state, which also covers the panels,
+  // as a borderless maximised window does on the other desktop.
   void SetFullscreen(bool fullscreen) override {
+    fullscreen_ = fullscreen;
     gtk_window_set_decorated(GTK_WINDOW(window_), !fullscreen);
-    if (fullscreen) gtk_window_maximize(GTK_WINDOW(window_));
+    if (fullscreen) {
+      gtk_window_fullscreen(GTK_WINDOW(window_));
+    } else {
+      gtk_window_unfullscreen(GTK_WINDOW(window_));
+    }
+    UpdateSizeHints();
   }
 
   void SetCaption(const std::string& caption) override {
@@ -139,6 +172,7 @@ class GtkMainWindowImpl final : public GtkMainWindow {
     g_object_set_data(G_OBJECT(item), "velumbra-command", GINT_TO_POINTER(command_id));
     g_signal_connect(item, "activate", G_CALLBACK(OnMenuItem), this);
     AppendMenuItem(item);
+    gtk_widget_show(menu_button_);
   }
 
   int CurrentScalePercent() const override {
@@ -254,7 +288,9 @@ class GtkMainWindowImpl final : public GtkMainWindow {
 
  private:
   void CorrectOuterSize() {
-    if (!wanted_outer_size_ || gtk_window_is_maximized(GTK_WINDOW(window_))) return;
+    if (!wanted_outer_size_ || fullscreen_ || gtk_window_is_maximized(GTK_WINDOW(window_))) {
+      return;
+    }
     GdkWindow* gdk_window = gtk_widget_get_window(window_);
     int content_width = 0;
     int content_height = 0;
@@ -263,11 +299,59 @@ class GtkMainWindowImpl final : public GtkMainWindow {
     const int decoration_height = gdk_window_get_height(gdk_window) - content_height;
     const auto [width, height] = *wanted_outer_size_;
     wanted_outer_size_.reset();
+    fixed_outer_size_ = {width, height};
+    UpdateSizeHints();
     gtk_window_resize(GTK_WINDOW(window_), std::max(1, width - decoration_width),
                       std::max(1, height - decoration_height));
   }
 
+  // GTK places a window by its content and the X window's frame around it may begin a few
+  // pixels before (the border GTK draws itself without a compositor). The difference is
+  // known once the window is on screen; a wanted place is corrected by it then.
+  void CorrectOuterPosition() {
+    if (fullscreen_ || gtk_window_is_maximized(GTK_WINDOW(window_))) return;
+    int gtk_left = 0;
+    int gtk_top = 0;
+    gtk_window_get_position(GTK_WINDOW(window_), &gtk_left, &gtk_top);
+    int frame_left = 0;
+    int frame_top = 0;
+    gdk_window_get_origin(gtk_widget_get_window(window_), &frame_left, &frame_top);
+    frame_offset_ = {frame_left - gtk_left, frame_top - gtk_top};
+    if (!wanted_outer_origin_) return;
+    const auto [left, top] = *wanted_outer_origin_;
+    wanted_outer_origin_.reset();
+    if (frame_left != left || frame_top != top) {
+      gtk_window_move(GTK_WINDOW(window_), left - frame_offset_.first, top - frame_offset_.second);
+    }
+  }
+
+  // The one size of a fixed border, once the decoration is known; none while maximised or
+  // full screen, where the window manager gives the size.
+  void UpdateSizeHints() {
+    if (window_ == nullptr) return;
+    const bool fixed = fixed_size_ && fixed_outer_size_ && !fullscreen_ &&
+                       !gtk_window_is_maximized(GTK_WINDOW(window_));
+    if (!fixed) {
+      gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, nullptr, GdkWindowHints(0));
+      return;
+    }
+    // The hints reach the window manager as they are: sizes of the whole X window.
+    GdkGeometry geometry{};
+    geometry.min_width = geometry.max_width = fixed_outer_size_->first;
+    geometry.min_height = geometry.max_height = fixed_outer_size_->second;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry,
+                                  GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  }
+
+  static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    if ((event->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) != 0) {
+      static_cast<GtkMainWindowImpl*>(self)->UpdateSizeHints();
+    }
+    return FALSE;
+  }
+
   static gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<GtkMainWindowImpl*>(self)->CorrectOuterPosition();
     static_cast<GtkMainWindowImpl*>(self)->CorrectOuterSize();
     return FALSE;
   }
@@ -324,8 +408,17 @@ class GtkMainWindowImpl final : public GtkMainWindow {
     return may_close ? FALSE : TRUE;
   }
 
+  // Pages leave the notebook as their browsers or the window go: the tab handling must not
+  // run meanwhile on widgets that are half gone.
+  void StopTabHandling() {
+    if (window_ == nullptr || notebook_ == nullptr) return;
+    g_signal_handlers_disconnect_by_data(notebook_, this);
+    for (auto& tab : tabs_) g_signal_handlers_disconnect_by_data(tab.close_button, this);
+  }
+
   static void OnDestroyed(GtkWidget*, gpointer self) {
     auto* window = static_cast<GtkMainWindowImpl*>(self);
+    window->StopTabHandling();
     window->window_ = nullptr;
     if (window->events_.OnDestroy) window->events_.OnDestroy();
   }
@@ -358,6 +451,11 @@ class GtkMainWindowImpl final : public GtkMainWindow {
   GtkWidget* window_ = nullptr;
   GtkWidget* header_ = nullptr;
   std::optional<std::pair<int, int>> wanted_outer_size_;
+  std::optional<std::pair<int, int>> fixed_outer_size_;
+  std::optional<std::pair<int, int>> wanted_outer_origin_;
+  std::pair<int, int> frame_offset_{0, 0};
+  bool fixed_size_ = false;
+  bool fullscreen_ = false;
   GtkWidget* menu_ = nullptr;
   GtkWidget* menu_button_ = nullptr;
   GtkWidget* client_ = nullptr;

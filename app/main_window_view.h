@@ -38,9 +38,9 @@ class MainWindowView {
   virtual void SetEvents(MainWindowEvents events) = 0;
 
   virtual void SetSize(int width, int height) = 0;
-  // Centred on the screen when first shown.
-  virtual void SetCenteredOnScreen(bool centred) = 0;
   virtual void SetBounds(const WindowRect& bounds) = 0;
+  // The screen the window shows on (the primary one before it is first shown).
+  virtual WindowRect ScreenBounds() const = 0;
   virtual WindowRect Bounds() const = 0;
   virtual void SetResizable(bool resizable) = 0;
   virtual void SetKeepOnTop(bool on_top) = 0;

@@ -1,5 +1,6 @@
 #include "app/splash_window_gtk.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -155,6 +156,28 @@ gboolean OnPulse(gpointer data) {
 
 void DeleteState(gpointer data) { delete static_cast<SplashState*>(data); }
 
+struct SplashOuterSize {
+  GtkWidget* client;
+  int width;
+  int height;
+};
+
+// Once on screen the whole frame is known (the caption bar, and the border GTK draws itself
+// on a desktop without compositing): the client area gives up what the frame took.
+gboolean OnSplashMapped(GtkWidget* window, GdkEvent*, gpointer data) {
+  const auto* wanted = static_cast<SplashOuterSize*>(data);
+  GdkWindow* frame = gtk_widget_get_window(window);
+  const int extra_width = gdk_window_get_width(frame) - wanted->width;
+  const int extra_height = gdk_window_get_height(frame) - wanted->height;
+  if (extra_width == 0 && extra_height == 0) return FALSE;
+  int client_width = 0;
+  int client_height = 0;
+  gtk_widget_get_size_request(wanted->client, &client_width, &client_height);
+  gtk_widget_set_size_request(wanted->client, std::max(1, client_width - extra_width),
+                              std::max(1, client_height - extra_height));
+  return FALSE;
+}
+
 // The outer size from the primary monitor, less the caption bar, which GTK draws itself.
 void SizeSplash(GtkWidget* window, GtkWidget* header, GtkWidget* client, std::int32_t scale) {
   GdkDisplay* display = gtk_widget_get_display(window);
@@ -167,6 +190,11 @@ void SizeSplash(GtkWidget* window, GtkWidget* header, GtkWidget* client, std::in
   gtk_widget_get_preferred_height(header, nullptr, &header_height);
   const int client_height = size.height > header_height ? size.height - header_height : 1;
   gtk_widget_set_size_request(client, size.width > 0 ? size.width : 1, client_height);
+  auto* wanted = new SplashOuterSize{client, std::max(1, size.width), std::max(1, size.height)};
+  g_signal_connect_data(
+      window, "map-event", G_CALLBACK(OnSplashMapped), wanted,
+      [](gpointer data, GClosure*) { delete static_cast<SplashOuterSize*>(data); },
+      GConnectFlags(0));
 }
 
 // The window until it is closed here or destroyed with its parent.

@@ -16,7 +16,14 @@ struct Theme {
   std::string title_background;
   std::string title_text;
   std::string accent;
+  // Buttons, and the highlighted item of a menu.
+  std::string button_background;
+  std::string button_text;
+  std::string selection_text;  // on `accent`
 };
+
+// WCAG contrast ratio of two "#rrggbb" colours, 1 to 21.
+double ContrastRatio(std::string_view first, std::string_view second);
 
 // The theme of that name (letter case ignored); nullopt for an unknown name. An empty name
 // is the application-wide style.
@@ -25,7 +32,9 @@ std::optional<Theme> FindTheme(std::string_view name);
 // The theme a dialog takes for EX_Title_Theme: an empty name is the application-wide "Sky".
 std::string DialogThemeName(const std::string& theme_name);
 
-// CSS for the toolkit, scoped to widgets carrying `style_class`.
+// CSS for the toolkit, scoped to widgets carrying `style_class`. Menus opened from such a
+// widget (the context menu, the header bar's menu) take the window's colours as well, not
+// the label colours of the place they were opened from.
 std::string ThemeCss(const Theme& theme, std::string_view style_class);
 
 }  // namespace velumbra

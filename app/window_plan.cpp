@@ -23,6 +23,22 @@ WindowPlan WindowPlanFor(const OptionSet& options) {
   return plan;
 }
 
+WindowPlacement PlaceWindow(const WindowPlan& plan, const std::optional<WindowRect>& saved,
+                            const WindowRect& screen) {
+  WindowPlacement placement;
+  placement.width = saved ? saved->width : plan.width;
+  placement.height = saved ? saved->height : plan.height;
+  if (plan.centred) {
+    // The whole outer rectangle, title bar included, is centred.
+    placement.bounds = WindowRect{screen.left + (screen.width - placement.width) / 2,
+                                  screen.top + (screen.height - placement.height) / 2,
+                                  placement.width, placement.height};
+  } else if (saved) {
+    placement.bounds = *saved;
+  }
+  return placement;
+}
+
 std::string SystemMenuAboutText(int language_id, const std::string& soft_name) {
   if (language_id == 1) return "关于 " + soft_name;
   if (language_id == 2) return "About " + soft_name;

@@ -2,8 +2,10 @@
 // and theme, in the order they are applied.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "app/main_window_view.h"
 #include "payload/option_set.h"
 
 namespace velumbra {
@@ -26,6 +28,20 @@ struct WindowPlan {
 };
 
 WindowPlan WindowPlanFor(const OptionSet& options);
+
+// Where the window first appears: the saved rectangle when there is one, else the plan's
+// size; centring places that size in the middle of the screen and so replaces a saved
+// place. Without a place the desktop chooses one.
+struct WindowPlacement {
+  int width = 0;
+  int height = 0;
+  std::optional<WindowRect> bounds;  // set when the place is decided here
+
+  bool operator==(const WindowPlacement&) const = default;
+};
+
+WindowPlacement PlaceWindow(const WindowPlan& plan, const std::optional<WindowRect>& saved,
+                            const WindowRect& screen);
 
 // The window menu's About item: "关于 " or "About " + EX_SoftName; empty for other languages
 // (the separator is still added).

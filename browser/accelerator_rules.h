@@ -16,12 +16,18 @@ inline constexpr std::uint32_t kVirtualKeyF4 = 0x73;
 inline constexpr std::uint32_t kVirtualKeyF12 = 0x7B;
 inline constexpr std::uint32_t kVirtualKeyI = 0x49;
 inline constexpr std::uint32_t kVirtualKeyEscape = 0x1B;
+inline constexpr std::uint32_t kVirtualKeyF5 = 0x74;
+inline constexpr std::uint32_t kVirtualKeyR = 0x52;
 
 struct KeyPress {
   std::uint32_t virtual_key = 0;
   KeyEventKind kind = KeyEventKind::KeyDown;
   bool ctrl_held = false;
   bool shift_held = false;
+  // For a release: whether the press that started it reached this browser too. A menu or
+  // dialog that took the press (Esc closing the context menu) leaves the page only the
+  // release, which must not count as a key of the page. Always true for a press.
+  bool press_reached_page = true;
 };
 
 enum class AcceleratorAction { None, ClearBrowserCache, CloseMainWindow };
@@ -35,5 +41,12 @@ struct AcceleratorDecision {
 };
 
 AcceleratorDecision DecideAcceleratorKey(const KeyPress& key, const OptionSet& options);
+
+// The browser accelerator keys the engine offers by default (WebView2 acts on them itself;
+// an engine without them has the control act on them): F5 and Ctrl+R reload, F12 and
+// Ctrl+Shift+I open the developer tools. Presses only; keys the shell handled never get here.
+enum class EngineKeyAction { None, Reload, ShowDeveloperTools };
+
+EngineKeyAction EngineDefaultKeyAction(const KeyPress& key);
 
 }  // namespace velumbra

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -82,6 +83,11 @@ std::uint32_t VirtualKeyOf(guint keyval) {
   switch (keyval) {
     case GDK_KEY_F4:
       return 0x73;
+    case GDK_KEY_F5:
+      return 0x74;
+    case GDK_KEY_r:
+    case GDK_KEY_R:
+      return 0x52;
     case GDK_KEY_F12:
       return 0x7B;
     case GDK_KEY_i:
@@ -430,7 +436,14 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     const bool pressed = event->type == GDK_KEY_PRESS;
     if (pressed && ctrl && zoom_control_ && HandleZoomKey(event->keyval)) return true;
     const std::uint32_t virtual_key = VirtualKeyOf(event->keyval);
-    if (virtual_key == 0 || !events_.OnAcceleratorKeyPressed) return false;
+    if (virtual_key == 0) return false;
+    // A release counts as the page's only when its press came here as well.
+    bool press_reached_page = true;
+    if (pressed) {
+      presses_seen_.insert(event->hardware_keycode);
+    } else {
+      press_reached_page = presses_seen_.erase(event->hardware_keycode) > 0;
+    }
     const bool alt = (event->state & GDK_MOD1_MASK) != 0;
     KeyPress key;
     key.virtual_key = virtual_key;
@@ -438,9 +451,27 @@ class WebKitBrowserControl final : public GtkBrowserControl {
                        : (alt ? KeyEventKind::SystemKeyUp : KeyEventKind::KeyUp);
     key.ctrl_held = ctrl;
     key.shift_held = (event->state & GDK_SHIFT_MASK) != 0;
+    key.press_reached_page = press_reached_page;
     bool handled = false;
-    events_.OnAcceleratorKeyPressed(*this, key, handled);
+    if (events_.OnAcceleratorKeyPressed) events_.OnAcceleratorKeyPressed(*this, key, handled);
+    if (!handled && view_ != nullptr) RunEngineDefaultKey(key);
     return handled;
+  }
+
+  // WebKitGTK has no browser accelerator keys of its own: the control does what the
+  // engine of the other platform does with the keys the shell let through. The page still
+  // gets the key, as it does there.
+  void RunEngineDefaultKey(const KeyPress& key) {
+    switch (EngineDefaultKeyAction(key)) {
+      case EngineKeyAction::Reload:
+        webkit_web_view_reload(view_);
+        break;
+      case EngineKeyAction::ShowDeveloperTools:
+        webkit_web_inspector_show(webkit_web_view_get_inspector(view_));
+        break;
+      case EngineKeyAction::None:
+        break;
+    }
   }
 
   bool HandleZoomKey(guint keyval) {
@@ -488,6 +519,8 @@ class WebKitBrowserControl final : public GtkBrowserControl {
   bool private_ = false;
   std::string uri_;
   bool zoom_control_ = false;
+  // Hardware key codes whose press this view received and whose release is still to come.
+  std::set<guint16> presses_seen_;
   BrowserEvents events_;
   std::shared_ptr<TmyAutomation> host_object_;
   // Callbacks queued on the main loop check this before touching the control.

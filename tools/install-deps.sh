@@ -21,6 +21,8 @@ packages=(
   libz-mingw-w64-dev wine64
   # the Linux desktop shell: GTK 3, WebKitGTK 4.1, GLib's D-Bus and key files
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libayatana-appindicator3-dev
+  # Chinese glyphs for the dialogs, menus and pages (without it they are empty boxes)
+  fonts-wqy-microhei
   # end-to-end tests and the example run: a virtual display, a window manager, input and
   # window tools, a private D-Bus, screenshots
   python3 xvfb curl openbox xdotool x11-utils dbus-daemon imagemagick

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs the packed example app on a virtual display (Xvfb with a window manager), waits for
-its start page to load, saves a screenshot and ends it.
+its start page to load and its video to play, saves a screenshot and ends it. When the app
+does not get there, the shell's own output is printed with the error.
 
 usage: tools/run_example_headless.py APP SCREENSHOT
 """
@@ -10,7 +11,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
-from desktop import ShellProcess, VirtualDesktop  # noqa: E402
+from desktop import EVENT_LIMIT, ShellProcess, VirtualDesktop  # noqa: E402
 
 
 def main():
@@ -29,11 +30,21 @@ def main():
             colours = desktop.run(["convert", str(screenshot), "-gravity", "south", "-crop",
                                    "100%x80%+0+0", "+repage", "-format", "%k", "info:"])
             return int(colours) > 8
-        desktop.wait_for(painted, 30, "the page to be painted")
+        desktop.wait_for(painted, EVENT_LIMIT, "the page to be painted")
+        # The clip is the only thing on the page that moves: while it plays, the window's
+        # pixels change from one look to the next.
+        first = desktop.capture(desktop.window_frame(window))
+        desktop.wait_for(lambda: desktop.capture(desktop.window_frame(window)) != first,
+                         EVENT_LIMIT, "the example's video to play")
+        print("video: playing")
+        desktop.run(["import", "-window", str(window), str(screenshot)])
         print(f"screenshot: {screenshot}")
+    except AssertionError as error:
+        sys.exit(f"run_example_headless: {error}\n--- output of the shell ---\n"
+                 f"{shell.output() if shell is not None else ''}")
     finally:
         if shell is not None:
-            shell.end()
+            shell.close()
         desktop.close()
 
 

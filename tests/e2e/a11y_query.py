@@ -4,6 +4,8 @@
 Run in its own process with the desktop's environment (DISPLAY, DBUS_SESSION_BUS_ADDRESS):
   a11y_query.py texts PID WINDOW        names of every element of that window, as JSON
   a11y_query.py windows PID             the names of the process's windows, as JSON
+  a11y_query.py elements PID WINDOW     [role, name] of every element of that window that is
+                                        on screen (hidden ones are left out), as JSON
   a11y_query.py activate PID WINDOW NAME  runs the first action of the element named NAME
 Exits with 3 when the window or element is not there (yet).
 """
@@ -57,6 +59,11 @@ def main():
     elif command == "texts":
         window = window_named(pid, sys.argv[3])
         print(json.dumps([e.get_name() for e in elements(window) if e.get_name()],
+                         ensure_ascii=False))
+    elif command == "elements":
+        window = window_named(pid, sys.argv[3])
+        print(json.dumps([[e.get_role_name(), e.get_name()] for e in elements(window)
+                          if e.get_state_set().contains(Atspi.StateType.SHOWING)],
                          ensure_ascii=False))
     elif command == "activate":
         window = window_named(pid, sys.argv[3])

@@ -11,8 +11,74 @@ import queue
 import re
 import signal
 import subprocess
+import tempfile
 import threading
 import time
+
+# How long a test waits for one event before it gives up. Passing runs never wait this long
+# (every wait ends on its event), so the limit is set for a machine that is busy with other
+# builds: starting a window manager or a web engine can then take a minute.
+EVENT_LIMIT = 120
+
+# Messages of the toolkit's libraries that the shell may print on a test desktop, each with
+# the reason it is no fault of the shell. Everything else GLib or GTK calls a warning or a
+# critical fails the test.
+KNOWN_TOOLKIT_MESSAGES = [
+    # The accessibility bus of the test session is started on demand by the session bus; on
+    # a busy machine it can answer too late for a program's registration, which then only
+    # warns (the program runs on, unseen by screen readers).
+    (re.compile(r"dbind-WARNING .*Couldn't register with accessibility bus"),
+     "accessibility bus slow to start on a busy machine"),
+    (re.compile(r"Couldn't connect to accessibility bus"), "no accessibility bus in the session"),
+    # GTK's accessibility bridge answering a test's screen-reader queries about a dialog
+    # that is being destroyed (the exit password dialog's test waits for it to go that way)
+    # trips over its half-gone widgets; which check fails varies from run to run. No such
+    # query comes without a screen reader.
+    (re.compile(r"Atk-CRITICAL .*atk_state_set_contains_state"),
+     "a test's accessibility query about a closing dialog"),
+    (re.compile(r"Gtk-CRITICAL .*gtk_container_forall: assertion 'GTK_IS_CONTAINER"),
+     "a test's accessibility query about a closing dialog"),
+    (re.compile(r"GLib-GObject-CRITICAL .*g_object_unref: assertion 'G_IS_OBJECT"),
+     "a test's accessibility query about a closing dialog"),
+]
+
+TOOLKIT_MESSAGE = re.compile(r"^\(.*?\): ([\w-]+)-(CRITICAL|WARNING) \*\*: (?:[\d:.]+: )?(.*)$")
+
+
+def relative_luminance(colour):
+    def channel(value):
+        value /= 255
+        return value / 12.92 if value <= 0.03928 else ((value + 0.055) / 1.055) ** 2.4
+    r, g, b = colour
+    return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b)
+
+
+def contrast_ratio(first, second):
+    high, low = sorted((relative_luminance(first), relative_luminance(second)), reverse=True)
+    return (high + 0.05) / (low + 0.05)
+
+
+def text_contrast(pixels):
+    """Contrast of the text in a screenshot of a menu or dialog against its background: the
+    background is the most frequent colour, the text the colour farthest from it in contrast
+    among those that cover enough pixels to be letters (anti-aliasing fringes do not)."""
+    counts = {}
+    for pixel in pixels:
+        counts[pixel] = counts.get(pixel, 0) + 1
+    background = max(counts, key=counts.get)
+    enough = max(8, len(pixels) // 1000)
+    return max((contrast_ratio(colour, background) for colour, count in counts.items()
+                if count >= enough), default=1.0)
+
+
+def toolkit_problems(output):
+    """The GLib and GTK warnings and criticals in a program's output that are not known."""
+    problems = []
+    for line in output.splitlines():
+        match = TOOLKIT_MESSAGE.match(line.strip())
+        if match and not any(pattern.search(line) for pattern, _ in KNOWN_TOOLKIT_MESSAGES):
+            problems.append(line.strip())
+    return problems
 
 
 def _kill(process):
@@ -48,30 +114,42 @@ def _start_session_bus():
 
 class VirtualDesktop:
     """Xvfb on a free display number, with openbox managing its windows and a session bus of
-    its own, so tray icons and other session services stay inside the test."""
+    its own, so tray icons and other session services stay inside the test. What it started
+    is ended again when it cannot finish starting."""
 
-    def __init__(self):
-        self.xvfb, number = _start_announcing(
-            lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0", "1600x1000x24",
-                        "-nolisten", "tcp"], "Xvfb")
-        self.display = f":{number}"
+    WIDTH, HEIGHT = 1600, 1000
+
+    def __init__(self, window_manager=("openbox",), ready_limit=EVENT_LIMIT):
+        self.xvfb = self.session_bus = self.window_manager = None
         try:
-            self.session_bus, self.bus_address = _start_session_bus()
-        except Exception:
-            _kill(self.xvfb)
+            self._start(list(window_manager), ready_limit)
+        except BaseException:
+            self.close()
             raise
+
+    def _start(self, window_manager, ready_limit):
+        self.xvfb, number = _start_announcing(
+            lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0",
+                        f"{self.WIDTH}x{self.HEIGHT}x24", "-nolisten", "tcp"], "Xvfb")
+        self.display = f":{number}"
+        self.session_bus, self.bus_address = _start_session_bus()
         self.env = dict(os.environ, DISPLAY=self.display, GDK_BACKEND="x11",
                         DBUS_SESSION_BUS_ADDRESS=self.bus_address)
-        self.window_manager = subprocess.Popen(["openbox"], env=self.env, start_new_session=True,
+        self.window_manager = subprocess.Popen(window_manager, env=self.env, start_new_session=True,
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # openbox announces itself by the _NET_SUPPORTING_WM_CHECK property of the root window.
-        self.wait_for(lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                                      check=False), 20, "the window manager")
+        def announced():
+            for process, what in ((self.window_manager, "the window manager"), (self.xvfb, "Xvfb")):
+                if process.poll() is not None:
+                    raise AssertionError(f"{what} ended with code {process.returncode}")
+            return "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                           check=False)
+        self.wait_for(announced, ready_limit, "the window manager")
 
     def close(self):
-        _kill(self.window_manager)
-        _kill(self.session_bus)
-        _kill(self.xvfb)
+        for process in (self.window_manager, self.session_bus, self.xvfb):
+            if process is not None:
+                _kill(process)
 
     def run(self, command, check=True, timeout=30):
         result = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=timeout)
@@ -93,7 +171,7 @@ class VirtualDesktop:
         out = self.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], check=False)
         return [int(line) for line in out.split()]
 
-    def wait_for_window(self, pid, timeout=60):
+    def wait_for_window(self, pid, timeout=EVENT_LIMIT):
         """The first visible window of the process, waited for by xdotool."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -104,7 +182,7 @@ class VirtualDesktop:
                 return int(out.split()[0])
         raise AssertionError(f"no window of process {pid} within {timeout} s")
 
-    def wait_for_named_window(self, pid, name, timeout=60):
+    def wait_for_named_window(self, pid, name, timeout=EVENT_LIMIT):
         """The first visible window of the process with exactly that title."""
         pattern = "^" + re.escape(name) + "$"
         deadline = time.monotonic() + timeout
@@ -123,7 +201,7 @@ class VirtualDesktop:
     def window_property(self, window, name):
         return self.run(["xprop", "-id", str(window), name], check=False)
 
-    def wait_for_property(self, window, name, timeout=60):
+    def wait_for_property(self, window, name, timeout=EVENT_LIMIT):
         """Blocks on xprop -spy until the property is set (no polling of the page)."""
         # All properties: naming one makes xprop give up while its atom does not exist yet.
         spy = subprocess.Popen(["stdbuf", "-oL", "xprop", "-id", str(window), "-spy"], env=self.env,
@@ -154,41 +232,91 @@ class VirtualDesktop:
     def screenshot(self, path):
         self.run(["import", "-window", "root", str(path)])
 
+    def capture(self, rect):
+        """The screen's pixels in rect (left, top, width, height) as (r, g, b) tuples."""
+        left, top, width, height = rect
+        result = subprocess.run(["import", "-window", "root", "-crop",
+                                 f"{width}x{height}+{left}+{top}", "+repage", "-depth", "8",
+                                 "rgb:-"], env=self.env, capture_output=True, timeout=60)
+        if result.returncode != 0:
+            raise AssertionError(f"screenshot failed: {result.stderr!r}")
+        data = result.stdout
+        return [tuple(data[i:i + 3]) for i in range(0, len(data) - 2, 3)]
+
+    def new_menu_of(self, pid, known, timeout=EVENT_LIMIT):
+        """A menu window the process opened that is not among `known` (GTK also keeps small
+        helper windows of its own, off screen)."""
+        def menus():
+            return [w for w in self.visible_windows_of(pid) if w not in known and
+                    "MENU" in self.window_property(w, "_NET_WM_WINDOW_TYPE")]
+        return self.wait_for(menus, timeout, f"a menu of process {pid}")[0]
+
+    def window_frame(self, window):
+        """The window's outer rectangle on the screen (left, top, width, height), title bar and
+        borders included, without the invisible margins of client-side decorations."""
+        out = self.run(["xwininfo", "-id", str(window)])
+        values = dict((key.strip(), value.strip()) for key, _, value in
+                      (line.partition(":") for line in out.splitlines()) if value)
+        left, top = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+        width, height = int(values["Width"]), int(values["Height"])
+        extents = self.window_property(window, "_GTK_FRAME_EXTENTS")
+        e_left, e_right, e_top, e_bottom = ([int(v) for v in extents.split("=", 1)[1].split(",")]
+                                            if "=" in extents else (0, 0, 0, 0))
+        return (left + e_left, top + e_top, width - e_left - e_right, height - e_top - e_bottom)
+
 
 class ShellProcess:
-    """A packaged shell started on the desktop; ended by id when the test ends."""
+    """A packaged shell started on the desktop; ended by id when the test ends. Its output
+    goes to a file, never to a pipe nobody reads: a shell that has written a pipe full would
+    stop in the middle of its work."""
 
     def __init__(self, desktop, executable, appdata, extra_env=None):
         env = dict(desktop.env, APPDATA=str(appdata), XDG_CONFIG_HOME=str(appdata / "config"))
         env.update(extra_env or {})
         self.desktop = desktop
+        self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen([str(executable)], env=env, start_new_session=True,
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                        stdout=self.log, stderr=subprocess.STDOUT)
         self.window = None
 
     @property
     def pid(self):
         return self.process.pid
 
-    def wait_until_loaded(self, title=None, timeout=90):
+    def output(self):
+        """What the shell has written to its stdout and stderr so far."""
+        self.log.seek(0)
+        return self.log.read().decode("utf-8", "replace")
+
+    def _failed(self, error):
+        return AssertionError(f"{error}\n--- output of the shell (pid {self.pid}) ---\n"
+                              f"{self.output()}--- end of output ---")
+
+    def wait_until_loaded(self, title=None, timeout=EVENT_LIMIT):
         """The main window (by its title when given), once its first page has loaded."""
-        self.window = (self.desktop.wait_for_named_window(self.pid, title, timeout) if title
-                       else self.desktop.wait_for_window(self.pid, timeout))
-        self.desktop.wait_for_property(self.window, "_VELUMBRA_PAGE_LOADED", timeout)
+        try:
+            self.window = (self.desktop.wait_for_named_window(self.pid, title, timeout) if title
+                           else self.desktop.wait_for_window(self.pid, timeout))
+            self.desktop.wait_for_property(self.window, "_VELUMBRA_PAGE_LOADED", timeout)
+        except AssertionError as error:
+            raise self._failed(error) from None
         return self.window
 
-    def wait_for_exit(self, timeout=30):
+    def wait_for_exit(self, timeout=EVENT_LIMIT):
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise AssertionError(f"the shell (pid {self.pid}) did not end within {timeout} s")
+            raise self._failed(f"the shell (pid {self.pid}) did not end within {timeout} s") from None
 
     def running(self):
         return self.process.poll() is None
 
     def end(self):
         _kill(self.process)
-        self.process.stdout.close()
+
+    def close(self):
+        self.end()
+        self.log.close()
 
 
 class Accessibility:
@@ -201,8 +329,13 @@ class Accessibility:
 
     def _query(self, *args):
         result = subprocess.run(["/usr/bin/python3", self.SCRIPT, *[str(a) for a in args]],
-                                env=self.desktop.env, capture_output=True, text=True, timeout=30)
+                                env=self.desktop.env, capture_output=True, text=True,
+                                timeout=EVENT_LIMIT)
         if result.returncode == 3:
+            return None
+        # The accessibility bus is started on demand; on a busy machine the query may not get
+        # through to it the first time. The caller's wait asks again.
+        if result.returncode != 0 and "accessibility bus" in result.stderr:
             return None
         if result.returncode != 0:
             raise AssertionError(f"a11y query {args} failed: {result.stderr}")
@@ -215,15 +348,20 @@ class Accessibility:
         out = self._query("texts", pid, window)
         return None if out is None else json.loads(out)
 
-    def wait_for_texts(self, pid, window, timeout=30):
+    def elements(self, pid, window):
+        """[role, name] of every element of the window; None while it is not there."""
+        out = self._query("elements", pid, window)
+        return None if out is None else [tuple(pair) for pair in json.loads(out)]
+
+    def wait_for_texts(self, pid, window, timeout=EVENT_LIMIT):
         """The texts of the window, once it is there."""
         return self.desktop.wait_for(lambda: self.texts(pid, window), timeout, f"window {window!r}")
 
-    def wait_for_window_gone(self, pid, window, timeout=30):
+    def wait_for_window_gone(self, pid, window, timeout=EVENT_LIMIT):
         self.desktop.wait_for(lambda: window not in self.windows(pid), timeout,
                               f"window {window!r} to close")
 
-    def activate(self, pid, window, name, timeout=30):
+    def activate(self, pid, window, name, timeout=EVENT_LIMIT):
         """Runs the element's action (a button's click), waiting for it to appear."""
         self.desktop.wait_for(lambda: self._query("activate", pid, window, name) is not None,
                               timeout, f"{name!r} in window {window!r}")

@@ -22,7 +22,8 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from desktop import Accessibility, ReportServer, ShellProcess, VirtualDesktop  # noqa: E402
+from desktop import (EVENT_LIMIT, Accessibility, ReportServer, ShellProcess,  # noqa: E402
+                     VirtualDesktop, _kill, text_contrast, toolkit_problems)
 from status_notifier_host import StatusNotifierHost  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -140,10 +141,38 @@ class DesktopTest(PackagedAppTest):
     def shell(self):
         return Path(ARGS.linux_build) / "app" / "velumbra"
 
-    def launch(self, packaged, appdata=None):
-        shell = ShellProcess(self.desktop, packaged, appdata or self.work / "appdata")
+    def launch(self, packaged, appdata=None, extra_env=None):
+        """The packaged shell; once the test is over it is ended and its output must hold no
+        GLib or GTK warning or critical."""
+        shell = ShellProcess(self.desktop, packaged, appdata or self.work / "appdata", extra_env)
+        self.addCleanup(self.assert_quiet_toolkit, shell)
         self.addCleanup(shell.end)
         return shell
+
+    def assert_quiet_toolkit(self, shell):
+        try:
+            problems = toolkit_problems(shell.output())
+        finally:
+            shell.close()
+        self.assertEqual(problems, [], "the shell's toolkit warned")
+
+    def click(self, window, x, y, button=1):
+        self.desktop.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y),
+                          "click", str(button)])
+
+    def open_header_menu(self, shell):
+        known = self.desktop.visible_windows_of(shell.pid)
+        self.click(shell.window, 22, 22)
+        return self.desktop.new_menu_of(shell.pid, known)
+
+    def open_about_box(self, shell, caption):
+        """Through the header bar's menu, as a person does: its last item is About."""
+        menu = self.open_header_menu(shell)
+        self.desktop.run(["xdotool", "key", "Up", "Return"])
+        self.desktop.wait_for(lambda: not self.desktop.is_viewable(menu), 30, "the menu to close")
+        about = self.desktop.wait_for_named_window(shell.pid, caption)
+        self.a11y.wait_for_texts(shell.pid, caption)
+        return about
 
     def content(self, pages, name="content"):
         """A content folder with the given pages; every page gets report() first."""
@@ -492,12 +521,281 @@ class LinuxShellWindowsTest(DesktopTest):
         shell = self.launch_loaded({"EX_AboutDialog": True, "EX_Language_ID": 2, "EX_Version": "1.2.3",
                                     "EX_SoftName": "About test", "EX_Company": "Example Co",
                                     "EX_BuildTime": 46000.5})
-        self.a11y.activate(shell.pid, "Velumbra example", "About About test")
+        self.desktop.run(["xdotool", "windowactivate", "--sync", str(shell.window)])
+        self.open_about_box(shell, "About")
         texts = self.a11y.wait_for_texts(shell.pid, "About")
         build_time = (datetime.datetime(1899, 12, 30) + datetime.timedelta(days=46000.5))
         for expected in ("1.2.3 ( win32 )", build_time.strftime("%Y-%m-%d %H:%M:%S"),
                          "About test", "Example Co"):
             self.assertIn(expected, texts)
+
+
+class LinuxShellLookTest(DesktopTest):
+    """What a person sees of the shell: where its windows are, their sizes, colours, glyphs,
+    icons, and what its keys do."""
+
+    SCREEN = (0, 0, VirtualDesktop.WIDTH, VirtualDesktop.HEIGHT)
+
+    def launch_loaded(self, options, content=EXAMPLE_CONTENT, title="Velumbra example",
+                      appdata=None, extra_env=None):
+        packaged = self.pack(self.shell(), dict({"EX_Title_String": title}, **options),
+                             content=content)
+        shell = self.launch(packaged, appdata, extra_env)
+        shell.packaged = packaged
+        shell.wait_until_loaded(title)
+        return shell
+
+    def frame(self, window):
+        return self.desktop.window_frame(window)
+
+    def wait_for_frame(self, window, expected, what):
+        """The window manager places and sizes a window a moment after it is mapped."""
+        try:
+            self.desktop.wait_for(lambda: self.frame(window) == expected, 30, what)
+        except AssertionError:
+            self.assertEqual(self.frame(window), expected, what)
+
+    def test_full_screen_covers_the_whole_screen(self):
+        shell = self.launch_loaded({"EX_Launch_Fullscreen": True, "EX_WindowResize": True,
+                                    "EX_LaunchMaximized": False})
+        self.wait_for_frame(shell.window, self.SCREEN, "the window to cover the screen")
+        self.assertIn("_NET_WM_STATE_FULLSCREEN",
+                      self.desktop.window_property(shell.window, "_NET_WM_STATE"))
+
+    def test_fixed_border_keeps_the_given_size_buttons_and_maximised_state(self):
+        shell = self.launch_loaded({"EX_WindowResize": False, "EX_Init_Pos_Center": False,
+                                    "EX_Title_MaxButton": True, "EX_Title_MinButton": True})
+        self.wait_for_frame(shell.window, self.frame(shell.window)[:2] + (1024, 720),
+                            "the fixed window to be 1024 x 720")
+        roles = self.a11y.elements(shell.pid, "Velumbra example")
+        self.assertIn(("push button", "Maximize"), roles)
+        self.assertIn(("push button", "Minimize"), roles)
+        shell.end()
+        maximised = self.launch_loaded({"EX_WindowResize": False, "EX_LaunchMaximized": True})
+        self.desktop.wait_for(lambda: "_NET_WM_STATE_MAXIMIZED_HORZ" in self.desktop.window_property(
+            maximised.window, "_NET_WM_STATE"), 30, "the fixed window to be maximised")
+        self.wait_for_frame(maximised.window, self.SCREEN, "the maximised window to fill the screen")
+
+    def position_file(self, packaged, appdata):
+        return appdata / ("TAV_" + path_hash(str(packaged))) / "positon.ini"
+
+    def test_centring_places_the_whole_window_and_replaces_a_saved_place(self):
+        shell = self.launch_loaded({"EX_Init_Pos_Center": True})
+        self.wait_for_frame(shell.window, (288, 140, 1024, 720), "the centred window")
+        shell.end()
+        appdata = self.work / "appdata-saved"
+        packaged = self.pack(self.shell(), {"EX_Title_String": "Velumbra example",
+                                            "EX_Init_Pos_Center": True,
+                                            "EX_Save_Window_Pos_Size": True}, name="saved/app")
+        position = self.position_file(packaged, appdata)
+        position.parent.mkdir(parents=True)
+        position.write_text("[position]\nscale=100\nleft=30\ntop=40\nwidth=700\nheight=500\n")
+        saved = self.launch(packaged, appdata)
+        saved.wait_until_loaded("Velumbra example")
+        self.wait_for_frame(saved.window, (450, 250, 700, 500), "the saved size centred")
+
+    def test_a_hidden_window_comes_back_at_its_place_and_is_saved_there(self):
+        appdata = self.work / "appdata"
+        shell = self.launch_loaded({"EX_Minimize_to_Tray_on_Close": True, "EX_Language_ID": 2,
+                                    "EX_Save_Window_Pos_Size": True, "EX_Init_Pos_Center": False},
+                                   appdata=appdata)
+        tray = StatusNotifierHost(self.desktop.bus_address)
+        self.addCleanup(tray.close)
+        tray.wait_for_item(pid=shell.pid, timeout=EVENT_LIMIT)
+        window = shell.window
+        for place in ((200, 150), (320, 260)):
+            self.desktop.run(["xdotool", "windowmove", "--sync", str(window), *map(str, place)])
+            self.desktop.wait_for(lambda: self.frame(window)[:2] == place, 30, f"the move to {place}")
+            self.a11y.activate(shell.pid, "Velumbra example", "Close")
+            self.desktop.wait_for(lambda: not self.desktop.is_viewable(window), 30, "the hide")
+            if place == (320, 260):
+                break
+            tray.click("Display Main Form")
+            self.desktop.wait_for(lambda: self.desktop.is_viewable(window), 30, "the show")
+            self.wait_for_frame(window, place + (1024, 720), "the window at its place again")
+        tray.click("Exit")
+        self.assertEqual(shell.wait_for_exit(), 0)
+        saved = self.position_file(shell.packaged, appdata).read_text()
+        self.assertIn("left=320", saved)
+        self.assertIn("top=260", saved)
+
+    def assert_readable(self, window, what):
+        """Waits for the window's text to be drawn; fails with the contrast it has then."""
+        contrasts = []
+
+        def readable():
+            contrasts.append(text_contrast(self.desktop.capture(self.frame(window))))
+            return contrasts[-1] >= 3.0
+        try:
+            self.desktop.wait_for(readable, 20, f"readable text in the {what}")
+        except AssertionError:
+            self.fail(f"{what}: text contrast {contrasts[-1]:.2f}, below 3:1")
+
+    def test_menus_and_dialogs_are_readable_in_every_theme(self):
+        for theme in ("Sky", "Carbon", "IcebergClassico"):
+            with self.subTest(theme=theme):
+                shell = self.launch_loaded({"EX_Title_Theme": theme, "EX_Language_ID": 1,
+                                            "EX_SoftName": "主题", "EX_AboutDialog": True})
+                self.desktop.run(["xdotool", "windowactivate", "--sync", str(shell.window)])
+                self.addCleanup(shell.end)  # also when a look below fails
+                menu = self.open_header_menu(shell)
+                self.assert_readable(menu, f"{theme} header menu")
+                self.desktop.run(["xdotool", "key", "Escape"])
+                self.desktop.wait_for(lambda: not self.desktop.is_viewable(menu), 30,
+                                      "the menu to close")
+                known = self.desktop.visible_windows_of(shell.pid)
+                self.click(shell.window, 500, 500, 3)
+                context_menu = self.desktop.new_menu_of(shell.pid, known)
+                self.assert_readable(context_menu, f"{theme} context menu")
+                self.desktop.run(["xdotool", "key", "Escape"])
+                self.desktop.wait_for(lambda: not self.desktop.is_viewable(context_menu), 30,
+                                      "the context menu to close")
+                about = self.open_about_box(shell, "关于")
+                self.assert_readable(about, f"{theme} About box")
+                shell.end()
+
+    def test_chinese_text_is_drawn_with_real_glyphs(self):
+        # Each character drawn alone: without a font for it every one would be the same
+        # empty box, the box of a code point that no font has.
+        content = self.content({"index.html": """<script>
+            function bitmap(text) {
+              const canvas = document.createElement('canvas');
+              canvas.width = 40; canvas.height = 40;
+              const context = canvas.getContext('2d');
+              context.font = '28px sans-serif';
+              context.fillText(text, 4, 32);
+              return Array.from(context.getImageData(0, 0, 40, 40).data).join(',');
+            }
+            const missing = bitmap(String.fromCodePoint(0x10FFFD));
+            const glyphs = ['关', '于', '退', '出'].map(bitmap);
+            report('glyphs', JSON.stringify({
+              distinct: new Set(glyphs).size,
+              boxes: glyphs.filter((g) => g === missing).length}));
+            </script>"""})
+        self.launch(self.pack(self.shell(), content=content))
+        self.assertEqual(json.loads(self.reports.next_report("glyphs")), {"distinct": 4, "boxes": 0})
+
+    def test_tab_mode_ends_through_close_program_without_toolkit_criticals(self):
+        content = self.content({
+            "index.html": "<title>index.html</title><script>addEventListener('load', () => "
+                          "window.open('second.html'));</script>",
+            "second.html": "<title>second</title><script>addEventListener('load', () => "
+                           "setTimeout(() => chrome.webview.hostObjects.Demo.CloseProgram(), 500));"
+                           "</script>"})
+        shell = self.launch(self.pack(self.shell(), {"EX_TabStyle": True, "EX_Supports_API": True},
+                                      content=content))
+        self.assertEqual(shell.wait_for_exit(), 0)
+        # The toolkit's output is looked at once the test is over, as for every test.
+
+    def test_browser_keys_reload_the_page_and_open_the_inspector(self):
+        content = self.content({"index.html": "<script>const n = Number(sessionStorage.n || 0) + 1;"
+                                "sessionStorage.n = n; report('load', String(n));</script>"})
+        shell = self.launch(self.pack(self.shell(), {"EX_Disabledebug": False,
+                                                     "EX_Title_String": "Keys"}, content=content))
+        self.assertEqual(self.reports.next_report("load"), "1")
+        window = shell.wait_until_loaded("Keys")
+        self.desktop.run(["xdotool", "windowactivate", "--sync", str(window)])
+        self.click(window, 400, 400)
+        for key, count in (("F5", "2"), ("ctrl+r", "3")):
+            self.desktop.run(["xdotool", "key", key])
+            self.assertEqual(self.reports.next_report("load"), count, key)
+        # The inspector docks into the lower part of the window.
+        lower_part = self.frame(window)[0:2] + (1024, 300)
+        lower_part = (lower_part[0], lower_part[1] + 400, 1024, 300)
+        before = self.desktop.capture(lower_part)
+        self.desktop.run(["xdotool", "key", "F12"])
+        self.desktop.wait_for(lambda: len(set(self.desktop.capture(lower_part)) - set(before)) > 20,
+                              60, "the inspector to open")
+
+    def test_esc_that_closes_the_context_menu_keeps_the_program(self):
+        shell = self.launch_loaded({"EX_Launch_Fullscreen": True, "EX_Disabledebug": True})
+        self.desktop.run(["xdotool", "windowactivate", "--sync", str(shell.window)])
+        known = self.desktop.visible_windows_of(shell.pid)
+        self.click(shell.window, 500, 500, 3)
+        menu = self.desktop.new_menu_of(shell.pid, known)
+        self.desktop.run(["xdotool", "key", "Escape"])
+        self.desktop.wait_for(lambda: not self.desktop.is_viewable(menu), 30, "the menu to close")
+        # Keys are handled in order: once F4's dialog is up the Esc release has been handled.
+        self.desktop.run(["xdotool", "key", "F4"])
+        self.a11y.wait_for_texts(shell.pid, "清理系统缓存数据")
+        self.assertTrue(shell.running())
+        # An Esc of the page itself still ends the program.
+        self.a11y.activate(shell.pid, "清理系统缓存数据", "Close")
+        self.a11y.wait_for_window_gone(shell.pid, "清理系统缓存数据")
+        self.desktop.run(["xdotool", "key", "Escape"])
+        self.assertEqual(shell.wait_for_exit(), 0)
+
+    def test_windows_and_the_about_box_show_the_application_icon(self):
+        shell = self.launch_loaded({"EX_AboutDialog": True, "EX_Language_ID": 2,
+                                    "EX_SoftName": "Icon test"})
+        self.assertIn("Icon (64 x 64)", self.desktop.window_property(shell.window, "_NET_WM_ICON"))
+        self.desktop.run(["xdotool", "windowactivate", "--sync", str(shell.window)])
+        about = self.open_about_box(shell, "About")
+        # The icon's blue tile (#1f5fa8) fills the picture at the left of the box.
+        pixels = self.desktop.capture(self.frame(about))
+        blue = sum(1 for r, g, b in pixels if abs(r - 0x1f) < 24 and abs(g - 0x5f) < 24
+                   and abs(b - 0xa8) < 24)
+        self.assertGreater(blue, 1500)
+
+    def test_splash_has_its_share_of_the_screen(self):
+        packaged = self.pack(self.shell(), {"EX_Include_SplashForm": True, "EX_SplashDelay": 30,
+                                            "EX_Splash_Title": "Splash size", "EX_SplashScale": 40})
+        shell = self.launch(packaged)
+        splash = self.desktop.wait_for_named_window(shell.pid, "Splash size")
+        self.desktop.wait_for(lambda: self.frame(splash)[2:] == (640, 400), 30, "the splash size")
+
+    def test_other_languages_have_no_empty_menu_and_message_boxes_show_their_icon(self):
+        shell = self.launch_loaded({"EX_Language_ID": 3, "EX_Confirm_on_Exit": True})
+        roles = self.a11y.elements(shell.pid, "Velumbra example")
+        self.assertNotIn("toggle button", [role for role, _ in roles])  # the menu's button
+        self.a11y.activate(shell.pid, "Velumbra example", "Close")
+        self.a11y.wait_for_texts(shell.pid, "提示")
+        self.assertIn("icon", [role for role, _ in self.a11y.elements(shell.pid, "提示")])
+
+    def test_a_shell_that_does_not_get_there_shows_its_own_output(self):
+        shell = self.launch(self.pack(self.shell()), extra_env={"G_MESSAGES_DEBUG": "all"})
+        shell.wait_until_loaded("Velumbra example")
+        with self.assertRaises(AssertionError) as failure:
+            shell.wait_until_loaded("a title no window has", timeout=3)
+        message = str(failure.exception)
+        self.assertIn(f"--- output of the shell (pid {shell.pid}) ---", message)
+        self.assertIn("-DEBUG: ", message)  # what the shell itself printed
+
+    def test_the_example_clip_plays(self):
+        content = self.work / "clip-content"
+        shutil.copytree(EXAMPLE_CONTENT, content)
+        page = (content / "index.html").read_text(encoding="utf-8")
+        (content / "index.html").write_text(page.replace("</body>", self.reports.report_script() +
+            "<script>const clip = document.getElementById('clip');"
+            "clip.addEventListener('timeupdate', () => { if (clip.currentTime > 0.5) "
+            "report('clip', JSON.stringify({source: clip.currentSrc.split('/').pop(), "
+            "width: clip.videoWidth})); });</script></body>"), encoding="utf-8")
+        self.launch(self.pack(self.shell(), content=content))
+        self.assertEqual(json.loads(self.reports.next_report("clip")),
+                         {"source": "clip.webm", "width": 320})
+
+
+class VirtualDesktopTest(unittest.TestCase):
+    """The test desktop itself: what it starts, it ends, also when it cannot finish."""
+
+    def test_a_desktop_whose_window_manager_never_comes_ends_what_it_started(self):
+        started = []
+        original = subprocess.Popen
+
+        def recording_popen(*args, **kwargs):
+            process = original(*args, **kwargs)
+            started.append(process)
+            return process
+
+        subprocess.Popen = recording_popen
+        try:
+            with self.assertRaisesRegex(AssertionError, "the window manager"):
+                VirtualDesktop(window_manager=("sleep", "600"), ready_limit=3)
+        finally:
+            subprocess.Popen = original
+        names = [process.args[0] for process in started]
+        self.assertEqual(names[:3], ["Xvfb", "dbus-daemon", "sleep"])
+        self.assertEqual([process.poll() is None for process in started[:3]], [False] * 3)
 
 
 class WindowsPackageTest(PackagedAppTest):
@@ -619,6 +917,8 @@ def main():
     suite.addTests(loader.loadTestsFromTestCase(LinuxPackageTest))
     suite.addTests(loader.loadTestsFromTestCase(LinuxShellTest))
     suite.addTests(loader.loadTestsFromTestCase(LinuxShellWindowsTest))
+    suite.addTests(loader.loadTestsFromTestCase(LinuxShellLookTest))
+    suite.addTests(loader.loadTestsFromTestCase(VirtualDesktopTest))
     if ARGS.windows_build and ARGS.windows_product:
         suite.addTests(loader.loadTestsFromTestCase(WindowsPackageTest))
     if rest:  # names given: run only the tests whose id contains one of them

@@ -69,7 +69,7 @@ class StatusNotifierHost:
     the one wait_for_item() returned last.
     """
 
-    def __init__(self, bus_address, start_timeout=30):
+    def __init__(self, bus_address, start_timeout=120):
         self._process = subprocess.Popen(
             [_python_with_gi(), os.path.abspath(__file__), "--serve", bus_address],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, start_new_session=True,
@@ -95,13 +95,13 @@ class StatusNotifierHost:
     def pid(self):
         return self._process.pid
 
-    def wait_for_item(self, timeout=30, pid=None):
+    def wait_for_item(self, timeout=120, pid=None):
         """Blocks until an item is registered (of process pid, when given); returns its bus
         name and object path and makes it the item the other methods use."""
         found = self._request("wait_for_item", timeout + 5, timeout=timeout, pid=pid)
         return found["bus_name"], found["object_path"]
 
-    def wait_for_item_gone(self, timeout=30):
+    def wait_for_item_gone(self, timeout=120):
         """Blocks until the item has left: its process ended or dropped off the bus."""
         self._request("wait_for_item_gone", timeout + 5, timeout=timeout)
 
@@ -113,7 +113,7 @@ class StatusNotifierHost:
         """The item's Status property: "Active", "Passive" or "NeedsAttention"."""
         return self._request("item_status")
 
-    def wait_for_status(self, status, timeout=30):
+    def wait_for_status(self, status, timeout=120):
         """Blocks until the item's status is `status` (it announces changes by NewStatus)."""
         self._request("wait_for_status", timeout + 5, status=status, timeout=timeout)
 

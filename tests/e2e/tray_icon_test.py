@@ -16,7 +16,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from desktop import VirtualDesktop, _kill  # noqa: E402
+from desktop import EVENT_LIMIT, VirtualDesktop, _kill  # noqa: E402
 from status_notifier_host import StatusNotifierHost  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -42,7 +42,7 @@ class TrayCheckProgram:
             self.lines.put(line.strip())
         self.lines.put(None)
 
-    def next_line(self, timeout=30):
+    def next_line(self, timeout=EVENT_LIMIT):
         try:
             line = self.lines.get(timeout=timeout)
         except queue.Empty:
@@ -72,7 +72,7 @@ class TrayIconTest(unittest.TestCase):
     def setUpClass(cls):
         cls.desktop = VirtualDesktop()
         try:
-            cls.host = StatusNotifierHost(cls.desktop.bus_address)
+            cls.host = StatusNotifierHost(cls.desktop.bus_address, start_timeout=EVENT_LIMIT)
         except Exception:
             cls.desktop.close()
             raise
@@ -92,7 +92,7 @@ class TrayIconTest(unittest.TestCase):
         program = TrayCheckProgram(env, application_id, language_id)
         self.addCleanup(program.end)
         self.assertEqual(program.next_line(), "visible 1")
-        program.item = self.host.wait_for_item(30, pid=program.process.pid)
+        program.item = self.host.wait_for_item(EVENT_LIMIT, pid=program.process.pid)
         return program
 
     def test_menu_in_the_configured_language(self):

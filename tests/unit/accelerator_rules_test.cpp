@@ -105,6 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 true,
                 kCloseWindow},
+        KeyCase{"an Esc release whose press closed a menu keeps the window",
+                {kVirtualKeyEscape, K::KeyUp, false, false, false},
+                true,
+                true,
+                kPass},
         KeyCase{"Esc does nothing special with debugging allowed",
                 {kVirtualKeyEscape, K::KeyDown},
                 false,
@@ -117,6 +122,32 @@ INSTANTIATE_TEST_SUITE_P(
                 kPass},
         KeyCase{"other keys pass", {0x74 /* F5 */, K::KeyDown, true, true}, true, true, kPass},
         KeyCase{"F3 passes", {0x72, K::KeyDown}, true, true, kPass}));
+
+struct EngineKeyCase {
+  const char* description;
+  KeyPress key;
+  EngineKeyAction expected;
+};
+
+TEST(EngineDefaultKeyTest, ReloadAndDeveloperToolsOnTheirPressesOnly) {
+  const EngineKeyCase cases[] = {
+      {"F5 reloads", {kVirtualKeyF5, K::KeyDown}, EngineKeyAction::Reload},
+      {"Ctrl+R reloads", {kVirtualKeyR, K::KeyDown, true, false}, EngineKeyAction::Reload},
+      {"Ctrl+Shift+R reloads", {kVirtualKeyR, K::KeyDown, true, true}, EngineKeyAction::Reload},
+      {"plain R types", {kVirtualKeyR, K::KeyDown}, EngineKeyAction::None},
+      {"F5 release does nothing", {kVirtualKeyF5, K::KeyUp}, EngineKeyAction::None},
+      {"F12 opens the tools", {kVirtualKeyF12, K::KeyDown}, EngineKeyAction::ShowDeveloperTools},
+      {"Ctrl+Shift+I opens the tools",
+       {kVirtualKeyI, K::KeyDown, true, true},
+       EngineKeyAction::ShowDeveloperTools},
+      {"Ctrl+I does not", {kVirtualKeyI, K::KeyDown, true, false}, EngineKeyAction::None},
+      {"F12 release does nothing", {kVirtualKeyF12, K::KeyUp}, EngineKeyAction::None},
+      {"F4 is the shell's", {kVirtualKeyF4, K::KeyDown}, EngineKeyAction::None},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EngineDefaultKeyAction(c.key), c.expected) << c.description;
+  }
+}
 
 }  // namespace
 }  // namespace velumbra

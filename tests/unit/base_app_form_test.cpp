@@ -387,6 +387,56 @@ TEST_F(BaseAppFormTest, SavedPositionIsLoadedAtTheNextStart) {
   EXPECT_EQ(view_.bounds, (WindowRect{30, 40, 700, 500}));
 }
 
+TEST_F(BaseAppFormTest, CentringPlacesTheSavedSizeInTheMiddleOfTheScreen) {
+  const std::string position_file = WindowPositionPathFor(
+      folder_.path().string(), (folder_.path() / "bin" / "Viewer.exe.exe").string());
+  options_.EX_Init_Pos_Center = true;
+  CreateForm().FormCreate();
+  EXPECT_EQ(view_.bounds, (WindowRect{448, 190, 1024, 700}));  // the outer rectangle centred
+
+  options_.EX_Save_Window_Pos_Size = true;
+  SaveWindowPosition(position_file, {100, {30, 40, 700, 500}});
+  view_.screen = {1600, 0, 1280, 1024};
+  CreateForm().FormCreate();
+  EXPECT_EQ(view_.bounds, (WindowRect{1890, 262, 700, 500}));
+}
+
+TEST_F(BaseAppFormTest, AHiddenWindowComesBackAndIsSavedAtItsLastPlace) {
+  options_.EX_Minimize_to_Tray_on_Close = true;
+  options_.EX_Save_Window_Pos_Size = true;
+  options_.EX_Hotkey = 0x4000 | 0x48;
+  exit_prompts_.answer_yes = true;
+  TBase_APP_Form& form = CreateForm();
+  form.FormCreate();
+  view_.Show();
+  const WindowRect moved{300, 200, 1024, 700};
+  // Each way into the tray, then each way back; the toolkit forgets a hidden window's place.
+  const std::vector<std::function<void()>> shows = {[&] { form.TrayIconClick(); },
+                                                    [&] { form.N_ShowClick(); },
+                                                    [&] { form.HotKeyToggle(0x4000 | 0x48); }};
+  for (std::size_t way = 0; way < shows.size(); ++way) {
+    view_.bounds = moved;
+    if (way == 2) {
+      form.HotKeyToggle(0x4000 | 0x48);
+    } else {
+      EXPECT_FALSE(view_.events.OnCloseQuery());
+    }
+    ASSERT_FALSE(view_.visible);
+    view_.bounds = {0, 0, 1024, 700};
+    shows[way]();
+    EXPECT_TRUE(view_.visible);
+    EXPECT_EQ(view_.bounds, moved) << way;
+  }
+
+  view_.events.OnCloseQuery();
+  view_.bounds = {0, 0, 1024, 700};  // what a hidden window reports
+  form.N_ExitClick();
+  const auto saved = LoadWindowPosition(WindowPositionPathFor(
+      folder_.path().string(), (folder_.path() / "bin" / "Viewer.exe.exe").string()));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->bounds, moved);
+}
+
 TEST_F(BaseAppFormTest, HotKeyHidesAndShowsTheWindow) {
   options_.EX_Hotkey = 0x4000 | 0x48;  // Ctrl+H
   TBase_APP_Form& form = CreateForm();

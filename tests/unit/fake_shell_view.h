@@ -70,8 +70,11 @@ class FakeMainWindow final : public MainWindowView {
     bounds.width = width;
     bounds.height = height;
   }
-  void SetCenteredOnScreen(bool value) override { centred = value; }
-  void SetBounds(const WindowRect& value) override { bounds = value; }
+  void SetBounds(const WindowRect& value) override {
+    bounds = value;
+    ++placements;
+  }
+  WindowRect ScreenBounds() const override { return screen; }
   WindowRect Bounds() const override { return bounds; }
   void SetResizable(bool value) override { resizable = value; }
   void SetKeepOnTop(bool value) override { on_top = value; }
@@ -146,7 +149,8 @@ class FakeMainWindow final : public MainWindowView {
   bool taskbar_button = true;
   int brought_to_front = 0;
   WindowRect bounds;
-  bool centred = false;
+  int placements = 0;
+  WindowRect screen{0, 0, 1920, 1080};
   bool resizable = false;
   bool on_top = false;
   bool maximized = false;

@@ -25,6 +25,54 @@ TEST(WindowPlanTest, FullScreenOverridesBorderAndState) {
   EXPECT_FALSE(WindowPlanFor(options).maximized);
 }
 
+TEST(WindowPlanTest, FixedBorderKeepsTheSizeMaximisedStateAndButtons) {
+  OptionSet options;
+  options.EX_WindowResize = false;
+  options.EX_LaunchMaximized = true;
+  options.EX_Title_MaxButton = true;
+  options.EX_Init_Width = 1024;
+  options.EX_init_Height = 720;
+  const WindowPlan plan = WindowPlanFor(options);
+  EXPECT_FALSE(plan.resizable);
+  EXPECT_TRUE(plan.maximized);
+  EXPECT_TRUE(plan.maximize_button);
+  EXPECT_EQ(PlaceWindow(plan, std::nullopt, {0, 0, 1600, 1000}),
+            (WindowPlacement{1024, 720, std::nullopt}));
+}
+
+TEST(WindowPlanTest, PlacementBySavedRectangleAndCentring) {
+  OptionSet options;
+  options.EX_Init_Width = 1024;
+  options.EX_init_Height = 720;
+  const WindowRect screen{0, 0, 1600, 1000};
+  const WindowRect saved{30, 40, 700, 500};
+  struct Case {
+    const char* description;
+    bool centred;
+    std::optional<WindowRect> saved;
+    WindowPlacement expected;
+  };
+  const Case cases[] = {
+      {"the desktop places a plain window", false, std::nullopt, {1024, 720, std::nullopt}},
+      {"a saved rectangle as it was", false, saved, {700, 500, saved}},
+      {"centred with the whole outer height",
+       true,
+       std::nullopt,
+       {1024, 720, WindowRect{288, 140, 1024, 720}}},
+      {"centring keeps the saved size only",
+       true,
+       saved,
+       {700, 500, WindowRect{450, 250, 700, 500}}},
+  };
+  for (const Case& c : cases) {
+    options.EX_Init_Pos_Center = c.centred;
+    EXPECT_EQ(PlaceWindow(WindowPlanFor(options), c.saved, screen), c.expected) << c.description;
+  }
+  options.EX_Init_Pos_Center = true;
+  EXPECT_EQ(PlaceWindow(WindowPlanFor(options), std::nullopt, {1600, 100, 1280, 1024}).bounds,
+            (WindowRect{1728, 252, 1024, 720}));  // a second monitor's origin counts
+}
+
 TEST(WindowPlanTest, AboutTextByLanguage) {
   EXPECT_EQ(SystemMenuAboutText(1, "Viewer"), "关于 Viewer");
   EXPECT_EQ(SystemMenuAboutText(2, "Viewer"), "About Viewer");
@@ -113,6 +161,36 @@ TEST(ThemeTableTest, KnownThemesByNameAndTheirCss) {
   const std::string css = ThemeCss(*FindTheme("Carbon"), "t");
   EXPECT_NE(css.find(".t { background-color: #2b2b2b; }"), std::string::npos);
   EXPECT_EQ(ThemeCss(*FindTheme("Windows"), "t"), "");  // the system's own look
+}
+
+TEST(ThemeTableTest, EveryTextIsReadableOnItsBackground) {
+  EXPECT_NEAR(ContrastRatio("#000000", "#ffffff"), 21.0, 1e-9);
+  EXPECT_NEAR(ContrastRatio("#777777", "#777777"), 1.0, 1e-9);
+  for (const char* name : {"Sky", "Carbon", "IcebergClassico"}) {
+    const Theme theme = *FindTheme(name);
+    const std::pair<std::string, std::string> pairs[] = {
+        {theme.text, theme.window_background},       // labels, menu items
+        {theme.title_text, theme.title_background},  // the header bar
+        {theme.button_text, theme.button_background},
+        {theme.selection_text, theme.accent},  // the highlighted menu item
+    };
+    for (const auto& [text, background] : pairs) {
+      EXPECT_GE(ContrastRatio(text, background), 4.5)
+          << name << ": " << text << " on " << background;
+    }
+  }
+}
+
+TEST(ThemeTableTest, MenusTakeTheWindowColoursNotTheLabelColoursAroundThem) {
+  const std::string css = ThemeCss(*FindTheme("Sky"), "t");
+  // The header bar's white labels would otherwise reach the items of its menu.
+  EXPECT_NE(css.find(".t menu, .t .menu, .t .context-menu { background-color: #eaf4fc; }"),
+            std::string::npos);
+  EXPECT_NE(css.find(".t menu menuitem, .t menu menuitem label { color: #1b3a57; }"),
+            std::string::npos);
+  EXPECT_NE(css.find(".t menu menuitem:hover, .t menu menuitem:hover label { color: #ffffff; }"),
+            std::string::npos);
+  EXPECT_LT(css.find(".t headerbar label"), css.find(".t menu menuitem, "));
 }
 
 }  // namespace
