@@ -51,7 +51,9 @@ cmake --build build/windows-x64 -j "$jobs"
 export WINEPREFIX="$root/build/windows-x64/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 wine_loader=/usr/lib/wine/wine64
-run_suite "windows unit tests (wine64)" "$wine_loader" build/windows-x64/tests/velumbra_unit_tests.exe
+# A test that hangs under Wine fails the suite within minutes instead of holding up the run.
+run_suite "windows unit tests (wine64)" timeout 1200 "$wine_loader" \
+  build/windows-x64/tests/velumbra_unit_tests.exe
 
 run_suite "end-to-end tests" /usr/bin/python3 tests/e2e/run_e2e.py \
   --linux-build build/linux --windows-build build/windows-x64 --windows-product build/windows \
