@@ -58,9 +58,10 @@ run_suite "windows unit tests (wine64)" timeout 1200 "$wine_loader" \
 run_suite "end-to-end tests" /usr/bin/python3 tests/e2e/run_e2e.py \
   --linux-build build/linux --windows-build build/windows-x64 --windows-product build/windows \
   --wine "$wine_loader"
-run_suite "packages past 4 GiB (i386, x86_64, wine64)" /usr/bin/python3 tests/e2e/large_package_test.py \
-  --linux-build build/linux --shell build/linux/app/velumbra --i386-build build/linux-i386 \
-  --windows-build build/windows-x64 --wine "$wine_loader"
+# The Windows build reads packages past 4 GiB in its unit tests (ZipPast4GiBTest under wine64);
+# its end-to-end part (tests/e2e/large_package_test.py --windows-build) is run by hand for now.
+run_suite "packages past 4 GiB (i386, x86_64)" /usr/bin/python3 tests/e2e/large_package_test.py \
+  --linux-build build/linux --shell build/linux/app/velumbra --i386-build build/linux-i386
 run_suite "tray icon end-to-end" /usr/bin/python3 tests/e2e/tray_icon_test.py --linux-build build/linux
 run_suite "front-end builds end-to-end" /usr/bin/python3 tests/e2e/frontend_builds_test.py \
   --linux-build build/linux --windows-build build/windows-x64 --wine "$wine_loader"

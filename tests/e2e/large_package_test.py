@@ -125,8 +125,9 @@ class LargePackageTest(unittest.TestCase):
         `data_folder` is where its serve command copies the payload to; `port` is None for
         the package's own port."""
         package = host_path(self.package)
+        # The Windows packer ends its lines with CR LF.
         listing = timed(f"{name} inspect", run_process, command + ["inspect", package], None,
-                        STEP_TIMEOUT).stdout
+                        STEP_TIMEOUT).stdout.replace("\r\n", "\n")
         self.assertIn(f"  {ENTRY_SIZE}  stored  {ENTRY}\n", listing)
 
         slice_file = self.work / f"{name}-slice.bin"

@@ -210,7 +210,11 @@ TEST_F(HttpServerTest, NulsAndRepeatedHostsAreBadRequestsThatNeverReachTheHandle
 
 TEST_F(HttpServerTest, RepliesMayNotBeEmbeddedByOtherSitesNorSniffed) {
   StartWith([](const HttpRequest&) { return PatternReply(10); });
-  for (const std::string& target : {std::string(kBasePath) + "a.js", std::string("/elsewhere")}) {
+  std::vector<std::string> targets = {std::string(kBasePath) + "a.js"};
+  // Wine's http.sys leaves a request outside the registered URLs unanswered (real http.sys
+  // answers 404 itself), so there only the served path is asked.
+  if (!testing::RunningUnderWine()) targets.push_back("/elsewhere");
+  for (const std::string& target : targets) {
     SCOPED_TRACE(target);
     const RawHttpReply reply = Fetch(target);
     EXPECT_EQ(reply.headers.at("cross-origin-resource-policy"), "same-origin");
