@@ -33,21 +33,21 @@ std::uint64_t SaturatedNumber(std::string_view digits) {
 }
 
 // One "first-last", "first-" or "-count", blanks around the positions allowed.
-struct RangeSpec {
+struct RangeBounds {
   std::optional<std::uint64_t> first;
   std::optional<std::uint64_t> last;  // the count in the suffix form
 };
 
-std::optional<RangeSpec> ParseRangeSpec(std::string_view text) {
+std::optional<RangeBounds> ParseRangeBounds(std::string_view text) {
   const std::size_t dash = text.find('-');
   if (dash == std::string_view::npos) return std::nullopt;
   const std::string_view left = TrimBlanks(text.substr(0, dash));
   const std::string_view right = TrimBlanks(text.substr(dash + 1));
   if (!IsDigits(left) || !IsDigits(right) || (left.empty() && right.empty())) return std::nullopt;
-  RangeSpec spec;
-  if (!left.empty()) spec.first = SaturatedNumber(left);
-  if (!right.empty()) spec.last = SaturatedNumber(right);
-  return spec;
+  RangeBounds bounds;
+  if (!left.empty()) bounds.first = SaturatedNumber(left);
+  if (!right.empty()) bounds.last = SaturatedNumber(right);
+  return bounds;
 }
 
 ByteRangeDecision Unsatisfiable() { return {Kind::kUnsatisfiable}; }
@@ -68,22 +68,22 @@ ByteRangeDecision ParseByteRange(std::string_view header, std::uint64_t size) {
     for (;;) {
       const std::size_t comma = set.find(',', from);
       const std::string_view member = TrimBlanks(set.substr(from, comma - from));
-      if (!member.empty() && !ParseRangeSpec(member)) return Unsatisfiable();
+      if (!member.empty() && !ParseRangeBounds(member)) return Unsatisfiable();
       if (comma == std::string_view::npos) break;
       from = comma + 1;
     }
     return {Kind::kWhole};
   }
-  const std::optional<RangeSpec> spec = ParseRangeSpec(set);
-  if (!spec || size == 0) return Unsatisfiable();
-  if (!spec->first) {
+  const std::optional<RangeBounds> bounds = ParseRangeBounds(set);
+  if (!bounds || size == 0) return Unsatisfiable();
+  if (!bounds->first) {
     // Suffix form: the last `count` bytes.
-    const std::uint64_t count = *spec->last;
+    const std::uint64_t count = *bounds->last;
     if (count == 0) return Unsatisfiable();
     return Partial(size - std::min(count, size), size - 1);
   }
-  const std::uint64_t first = *spec->first;
-  const std::uint64_t last = std::min(spec->last.value_or(size - 1), size - 1);
+  const std::uint64_t first = *bounds->first;
+  const std::uint64_t last = std::min(bounds->last.value_or(size - 1), size - 1);
   if (first >= size || last < first) return Unsatisfiable();
   return Partial(first, last);
 }
