@@ -103,12 +103,8 @@ class GtkMainWindowImpl final : public GtkMainWindow {
   }
 
   WindowRect ScreenBounds() const override {
-    GdkDisplay* display = gtk_widget_get_display(window_);
-    GdkWindow* gdk_window = gtk_widget_get_window(window_);
-    GdkMonitor* monitor = gdk_window != nullptr
-                              ? gdk_display_get_monitor_at_window(display, gdk_window)
-                              : gdk_display_get_primary_monitor(display);
-    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    GdkMonitor* monitor = NearestMonitor();
+    if (monitor == nullptr) monitor = gdk_display_get_monitor(gtk_widget_get_display(window_), 0);
     GdkRectangle area{0, 0, 0, 0};
     if (monitor != nullptr) gdk_monitor_get_geometry(monitor, &area);
     return {area.x, area.y, area.width, area.height};
@@ -176,11 +172,7 @@ class GtkMainWindowImpl final : public GtkMainWindow {
   }
 
   int CurrentScalePercent() const override {
-    GdkDisplay* display = gtk_widget_get_display(window_);
-    GdkWindow* gdk_window = gtk_widget_get_window(window_);
-    GdkMonitor* monitor = gdk_window != nullptr
-                              ? gdk_display_get_monitor_at_window(display, gdk_window)
-                              : gdk_display_get_primary_monitor(display);
+    GdkMonitor* monitor = NearestMonitor();
     if (monitor == nullptr) return 100;
     return gdk_monitor_get_scale_factor(monitor) * 100;
   }
@@ -287,6 +279,14 @@ class GtkMainWindowImpl final : public GtkMainWindow {
   void Close() override { gtk_window_close(GTK_WINDOW(window_)); }
 
  private:
+  // The monitor the window is on; before it has one, the primary monitor (may be null).
+  GdkMonitor* NearestMonitor() const {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkWindow* gdk_window = gtk_widget_get_window(window_);
+    return gdk_window != nullptr ? gdk_display_get_monitor_at_window(display, gdk_window)
+                                 : gdk_display_get_primary_monitor(display);
+  }
+
   void CorrectOuterSize() {
     if (!wanted_outer_size_ || fullscreen_ || gtk_window_is_maximized(GTK_WINDOW(window_))) {
       return;
