@@ -182,9 +182,10 @@ void TBase_APP_Form::SysCommandHandler(int command_id) {
 
 void TBase_APP_Form::FormDestroy() {
   if (!WebView_) return;
-  WebView_->SetActive(false);
   const auto profile =
       ProfileFolderToDeleteOnExit(options_, platform::PathFromUtf8(values_.engine_folder));
+  WebView_->SetProfileDeletedAfterClose(profile.has_value());
+  WebView_->SetActive(false);
   if (!profile) return;
   // Give the engine's processes a moment to let go of the profile's files.
   std::this_thread::sleep_for(kExitClearingWait);

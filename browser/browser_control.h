@@ -51,6 +51,10 @@ class BrowserControl {
   // True starts the engine (asynchronous; OnActive follows), false closes it.
   virtual void SetActive(bool active) = 0;
   virtual bool IsActive() const = 0;
+  // Says that the profile folder is deleted once the engine is closed, so closing must
+  // leave nothing of the engine still writing there. Engines that let go of their folder
+  // when they close need nothing more.
+  virtual void SetProfileDeletedAfterClose(bool deleted) { (void)deleted; }
   virtual void SetVisible(bool visible) = 0;
 
   virtual void ApplySettings(const BrowserSettings& settings) = 0;

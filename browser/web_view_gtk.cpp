@@ -3,11 +3,19 @@
 #include <gdk/gdkkeysyms.h>
 #include <webkit2/webkit2.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "browser/host_object_bridge.h"
 
@@ -46,6 +54,52 @@ WebKitWebContext* WebContextFor(const std::string& folder, bool private_mode) {
   context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   return context;
+}
+
+// How long an ending view waits for the engine's storage process to go.
+constexpr std::chrono::milliseconds kStorageProcessEndLimit{3000};
+
+// The engine's storage and network process goes on with what the page asked of it after the
+// page is gone, and writes into a profile folder deleted meanwhile. The profile is let go
+// only once that process has ended, as the other platform's engine lets go of its folder
+// when its browser process ends.
+std::vector<pid_t> ChildProcesses() {
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream list(task.path() / "children");
+    for (pid_t child = 0; list >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+std::string ProcessName(pid_t process) {
+  std::ifstream file("/proc/" + std::to_string(process) + "/comm");
+  std::string name;
+  std::getline(file, name);
+  return name;
+}
+
+// Running, as opposed to ended (a zombie not yet collected counts as ended).
+bool ProcessIsRunning(pid_t process) {
+  std::ifstream file("/proc/" + std::to_string(process) + "/stat");
+  std::string stat;
+  std::getline(file, stat);
+  const auto name_end = stat.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
+}
+
+void EndStorageProcesses() {
+  std::vector<pid_t> ended;
+  for (pid_t child : ChildProcesses()) {
+    if (ProcessName(child).rfind("WebKitNetwork", 0) != 0) continue;
+    if (kill(child, SIGTERM) == 0) ended.push_back(child);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kStorageProcessEndLimit;
+  while (std::chrono::steady_clock::now() < deadline &&
+         std::any_of(ended.begin(), ended.end(), ProcessIsRunning)) {
+    g_usleep(10000);
+  }
 }
 
 // Engine item names as the shell's menu rules know them.
@@ -157,6 +211,10 @@ class WebKitBrowserControl final : public GtkBrowserControl {
   }
 
   bool IsActive() const override { return view_ != nullptr; }
+
+  void SetProfileDeletedAfterClose(bool deleted) override {
+    profile_deleted_after_close_ = deleted;
+  }
 
   void SetVisible(bool visible) override { gtk_widget_set_visible(container_, visible); }
 
@@ -300,6 +358,11 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
     g_signal_handlers_disconnect_by_data(content, this);
     g_signal_handlers_disconnect_by_data(view_, this);
+    // The page's process ends now rather than when the engine gets round to it, so no write
+    // of the page reaches the profile after the view is gone (the profile may be deleted
+    // next).
+    webkit_web_view_terminate_web_process(view_);
+    if (profile_deleted_after_close_) EndStorageProcesses();
     gtk_widget_destroy(GTK_WIDGET(view_));
     g_object_unref(view_);
     view_ = nullptr;
@@ -517,6 +580,7 @@ class WebKitBrowserControl final : public GtkBrowserControl {
   bool ready_ = false;
   std::string folder_;
   bool private_ = false;
+  bool profile_deleted_after_close_ = false;
   std::string uri_;
   bool zoom_control_ = false;
   // Hardware key codes whose press this view received and whose release is still to come.

@@ -88,6 +88,21 @@ def path_hash(text: str) -> str:
     return f"{c:08X}"
 
 
+def descendants(pid):
+    """The ids of a process's children, theirs, and so on."""
+    found, waiting = [], [pid]
+    while waiting:
+        parent = waiting.pop()
+        for task in Path(f"/proc/{parent}/task").glob("*"):
+            try:
+                children = [int(child) for child in (task / "children").read_text().split()]
+            except OSError:
+                continue
+            found += children
+            waiting += children
+    return found
+
+
 def payload_of(packaged: Path) -> bytes:
     """The appended payload, read through the footer's offset and size."""
     data = packaged.read_bytes()
@@ -516,6 +531,64 @@ class LinuxShellWindowsTest(DesktopTest):
         self.assertIn("  清除缓存，同时清除缓存的密码", texts)
         self.a11y.activate(shell.pid, "清理系统缓存数据", "立即清理")
         self.assertIn("系统缓存数据清理完成！", self.a11y.wait_for_texts(shell.pid, "提示"))
+
+    def test_clearing_data_on_exit_removes_the_whole_profile_on_every_way_out(self):
+        # The page leaves something in every store the engine keeps on disk, so each of them
+        # has a folder in the profile by the time the shell is asked to end.
+        store = """<script>
+            localStorage.setItem('kept', 'yes');
+            document.cookie = 'kept=yes; max-age=3600';
+            const opening = indexedDB.open('kept', 1);
+            opening.onupgradeneeded = () => opening.result.createObjectStore('things');
+            opening.onsuccess = () => {
+              const writing = opening.result.transaction('things', 'readwrite');
+              writing.objectStore('things').put('yes', 'kept');
+              writing.oncomplete = () => caches.open('kept')
+                .then(cache => cache.put('/kept', new Response('yes')))
+                .then(() => stored(), error => report('stored', String(error)));
+            };
+            </script><title>Clear test</title><h1>Clear test</h1>"""
+        for way_out in ("close box", "tray", "page"):
+            with self.subTest(way_out=way_out):
+                name = way_out.replace(" ", "-")
+                if way_out == "page":
+                    # Still writing while the shell ends.
+                    then = ("function stored() { report('stored', 'yes'); let n = 0; "
+                            "setInterval(() => { localStorage.setItem('n' + n++, 'x'.repeat(9999)); "
+                            "indexedDB.open('more' + n, 1); }, 1); "
+                            "setTimeout(() => chrome.webview.hostObjects.sync.Demo.CloseProgram(), 300); }")
+                else:
+                    then = "function stored() { report('stored', 'yes'); }"
+                content = self.content({"index.html": f"<script>{then}</script>{store}"},
+                                       f"content-{name}")
+                appdata = self.work / f"appdata-{name}"
+                shell = self.launch(self.pack(self.shell(), {
+                    "EX_Clear_Data_on_Exit": True, "EX_Supports_API": True,
+                    "EX_Title_String": "Clear test", "EX_Language_ID": 2,
+                    "EX_Minimize_to_Tray_on_Close": way_out == "tray"}, content=content),
+                    appdata)
+                self.assertEqual(self.reports.next_report("stored", EVENT_LIMIT), "yes")
+                profile = appdata / "Velumbra_Child" / path_hash("app") / "EBWebView"
+                if way_out == "close box":
+                    self.assertTrue(profile.is_dir(), "the engine keeps its data in the profile")
+                    self.a11y.activate(shell.pid, "Clear test", "Close")
+                elif way_out == "tray":
+                    tray = StatusNotifierHost(self.desktop.bus_address)
+                    self.addCleanup(tray.close)
+                    tray.wait_for_item(pid=shell.pid, timeout=EVENT_LIMIT)
+                    tray.click("Exit")
+                engine_processes = descendants(shell.pid)
+                self.assertEqual(shell.wait_for_exit(), 0)
+                # The engine's own processes outlive the shell for a moment and could still
+                # write into the profile.
+                self.desktop.wait_for(lambda: not any(Path(f"/proc/{pid}").exists()
+                                                      for pid in engine_processes),
+                                      EVENT_LIMIT, "the engine's processes to end")
+                leftovers = sorted(str(path.relative_to(profile.parent))
+                                   for path in profile.parent.rglob("*")
+                                   if path == profile or profile in path.parents)
+                self.assertEqual(leftovers[:30], [],
+                                 f"profile left behind after leaving by {way_out}")
 
     def test_about_box_shows_version_build_time_name_and_company(self):
         shell = self.launch_loaded({"EX_AboutDialog": True, "EX_Language_ID": 2, "EX_Version": "1.2.3",
