@@ -466,6 +466,24 @@ TEST_F(BaseAppFormTest, ClearingAsksAndClearsTheChosenKinds) {
   EXPECT_EQ(messages_, std::vector<std::string>{"提示: 系统缓存数据清理完成！"});
 }
 
+TEST_F(BaseAppFormTest, ClearingOnExitTellsTheBrowserBeforeClosingItAndDeletesTheProfile) {
+  for (const bool clear_on_exit : {false, true}) {
+    SCOPED_TRACE(clear_on_exit);
+    options_.EX_Clear_Data_on_Exit = clear_on_exit;
+    TBase_APP_Form& form = CreateForm();
+    form.FormCreate();
+    form.FormShow();
+    FakeBrowser& browser = WindowBrowser();
+    const std::filesystem::path profile = std::filesystem::path(browser.data_folder) / "EBWebView";
+    std::filesystem::create_directories(profile / "storage");
+
+    form.FormDestroy();
+
+    EXPECT_EQ(browser.closed_knowing_profile_deleted, clear_on_exit);
+    EXPECT_EQ(std::filesystem::exists(profile), !clear_on_exit);
+  }
+}
+
 TEST_F(BaseAppFormTest, TheSplashAppearsOnceAndWaitsForAFreshPageLoad) {
   options_.EX_Include_SplashForm = true;
   TBase_APP_Form& form = CreateForm();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@ class FakeBrowser final : public BrowserControl {
     if (value && !activation_error.empty()) throw std::runtime_error(activation_error);
     active = value;
     ++activations;
+    if (!value) closed_knowing_profile_deleted = profile_deleted_after_close;
   }
+  void SetProfileDeletedAfterClose(bool value) override { profile_deleted_after_close = value; }
   bool IsActive() const override { return active; }
   void SetVisible(bool value) override { visible = value; }
   void ApplySettings(const BrowserSettings& value) override { settings = value; }
@@ -52,6 +55,9 @@ class FakeBrowser final : public BrowserControl {
   std::vector<std::string> loads;
   bool active = false;
   int activations = 0;
+  bool profile_deleted_after_close = false;
+  // What the browser had been told about its profile when it was closed.
+  std::optional<bool> closed_knowing_profile_deleted;
   bool visible = true;
   BrowserSettings settings;
   std::string host_object_name;
