@@ -329,6 +329,13 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     // windows (the shell turns every such request into a tab or a navigation).
     webkit_settings_set_enable_developer_extras(engine, TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(engine, TRUE);
+    // Without a compositing manager the display asks a window to repaint what a closed menu
+    // or dialog uncovered, and the engine's accelerated drawing leaves such areas showing the
+    // window's background until its next frame. There it draws without acceleration.
+    if (gdk_screen_is_composited(gtk_widget_get_screen(container_)) == FALSE) {
+      webkit_settings_set_hardware_acceleration_policy(engine,
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
 
     webkit_user_content_manager_register_script_message_handler_in_world(
         content, kEventsHandlerName, kEventsWorldName);

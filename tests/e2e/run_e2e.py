@@ -727,6 +727,55 @@ class LinuxShellLookTest(DesktopTest):
                 self.assert_readable(about, f"{theme} About box")
                 shell.end()
 
+    def test_closed_menus_and_dialogs_leave_nothing_painted_on_the_page(self):
+        # A still page: once a menu or dialog over it has closed, the page must look exactly
+        # as it did before it opened.
+        content = self.content({"index.html": "<title>Still</title><body style='margin:0;"
+                                "background:#fff'><h1>Still page</h1><p>Nothing moves here."})
+        shell = self.launch_loaded({"EX_Language_ID": 2, "EX_AboutDialog": True,
+                                    "EX_ExitPassword": "open sesame", "EX_Confirm_on_Exit": True},
+                                   content=content, title="Still")
+        self.desktop.run(["xdotool", "windowactivate", "--sync", str(shell.window)])
+        left, top, width, height = self.frame(shell.window)
+        page = (left + 10, top + 60, width - 20, height - 70)  # below the header bar
+        shots = [self.desktop.capture(page)]
+
+        def painted_and_still():
+            shots.append(self.desktop.capture(page))
+            return shots[-1] == shots[-2] and len(set(shots[-1])) > 2
+        self.desktop.wait_for(painted_and_still, EVENT_LIMIT, "the page to be painted")
+        still = shots[-1]
+
+        def looks_as_before(what):
+            try:
+                self.desktop.wait_for(lambda: self.desktop.capture(page) == still, 20,
+                                      f"the page to look as before after the {what}")
+            except AssertionError:
+                now = self.desktop.capture(page)
+                changed = [i for i, (a, b) in enumerate(zip(now, still)) if a != b]
+                first = changed[0] if changed else 0
+                self.fail(f"{len(changed)} pixels of the page still differ after the {what}, "
+                          f"the first at {first % page[2]},{first // page[2]}: "
+                          f"{now[first]} instead of {still[first]}")
+
+        menu = self.open_header_menu(shell)
+        self.desktop.run(["xdotool", "key", "Escape"])
+        self.desktop.wait_for(lambda: not self.desktop.is_viewable(menu), 30, "the menu to close")
+        looks_as_before("header menu")
+
+        about = self.open_about_box(shell, "About")
+        self.desktop.run(["xdotool", "key", "Return"])
+        self.desktop.wait_for(lambda: not self.desktop.is_viewable(about), 30,
+                              "the About box to close")
+        looks_as_before("About box")
+
+        self.a11y.activate(shell.pid, "Still", "Close")
+        self.a11y.wait_for_texts(shell.pid, "退出")
+        self.desktop.run(["xdotool", "type", "--delay", "20", "wrong"])
+        self.desktop.run(["xdotool", "key", "Return"])
+        self.a11y.wait_for_window_gone(shell.pid, "退出")
+        looks_as_before("exit password dialog")
+
     def test_chinese_text_is_drawn_with_real_glyphs(self):
         # Each character drawn alone: without a font for it every one would be the same
         # empty box, the box of a code point that no font has.
