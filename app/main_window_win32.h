@@ -1,0 +1,21 @@
+// The main window on Windows: a top-level window owned by the hidden application window (so
+// its taskbar button is the application window's), with the single browser or a tab control
+// of browser pages filling its client area.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "app/main_window_view.h"
+
+namespace velumbra {
+
+// `application_window` owns the main window and carries the taskbar button.
+std::unique_ptr<MainWindowView> CreateWin32MainWindow(HWND application_window,
+                                                      const std::string& style_name);
+
+// The window handle behind a view made by CreateWin32MainWindow.
+HWND Win32MainWindowHandle(const MainWindowView& view);
+
+}  // namespace velumbra
