@@ -1099,6 +1099,19 @@ class WindowsShellTest(PackagedAppTest):
         self.assertEqual(len([w for w in self.wine.windows(first.image)
                               if w["class"] == "TBase_APP_Form"]), 1)
 
+    def test_hotkey_hides_the_main_window(self):
+        """Ctrl+Alt+H (0xC048) pressed on the display. Wine matches hotkeys against key input
+        that reaches its own windows, so only the hide, pressed while the shell has the focus,
+        can be shown here; the show again is left to a real desktop."""
+        _, _, shell = self.start({"EX_Hotkey": 0xC048, "EX_Title_String": "hotkey"}, "hotkey")
+        self.dismiss_runtime_error(shell)
+        self.main_window(shell, "hotkey")
+        x_window = self.desktop.wait_for_named_window(shell.process.pid, "hotkey")
+        self.desktop.run(["xdotool", "windowactivate", "--sync", str(x_window)], check=False)
+        self.desktop.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+h"])
+        self.wine.wait_for(shell.image, lambda windows: not any(
+            w["visible"] for w in windows if w["class"] == "TBase_APP_Form"), "the hotkey's hide")
+
     def test_splash_shows_its_texts_and_closes_at_its_deadline(self):
         """In tab mode a page's failed start is reported in its own box and the show goes on
         to the splash (a single browser's failure ends the show handler before it)."""
