@@ -1112,6 +1112,42 @@ class WindowsShellTest(PackagedAppTest):
         self.wine.wait_for(shell.image, lambda windows: not any(
             w["visible"] for w in windows if w["class"] == "TBase_APP_Form"), "the hotkey's hide")
 
+    def test_tab_mode_opens_the_about_box_from_the_system_menu(self):
+        """In tab mode a page's failed start has its own box and the show goes on to append
+        the About item; the system command it sends opens the About box."""
+        _, _, shell = self.start({"EX_TabStyle": True, "EX_Language_ID": 1, "EX_SoftName": "示例",
+                                  "EX_Version": "4.2", "EX_Title_String": "tabs"}, "tabs")
+        box = self.wine.wait(shell.image, "#32770", "出错啦")
+        self.assertIn(self.RUNTIME_MISSING, win.texts(box))
+        self.wine.click(win.child(box, "Button"))
+        self.wine.wait_gone(box)
+        window = self.main_window(shell, "tabs")
+        self.assertIn("SysTabControl32", [control["class"] for control in window["children"]])
+        self.wine.post(window, win.WM_SYSCOMMAND, win.ABOUT_COMMAND)
+        about = self.wine.wait(shell.image, "VelumbraDialog", "关于")
+        self.assertIn("4.2 ( win32 )", win.texts(about))
+        self.assertIn("示例", win.texts(about))
+        self.wine.click(win.child(about, "Button", "关 闭"))
+        self.wine.wait_gone(about)
+
+    def test_run_value_follows_the_autostart_option(self):
+        run_key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+        for enabled in [True, False]:
+            with self.subTest(enabled=enabled):
+                packaged, _, shell = self.start({"EX_Autostartonboot": enabled,
+                                                 "EX_Title_String": "auto"}, "auto")
+                self.dismiss_runtime_error(shell)
+                window = self.main_window(shell, "auto")
+                query = subprocess.run([ARGS.wine, "reg", "query", run_key, "/v", "app"],
+                                       env=self.wine.env, capture_output=True, timeout=120)
+                listing = query.stdout.decode("utf-8", "replace")
+                if enabled:
+                    self.assertIn('"' + win.windows_path(packaged) + '"', listing)
+                else:
+                    self.assertNotIn(win.windows_path(packaged), listing)
+                self.wine.post(window, win.WM_CLOSE)
+                self.assertEqual(shell.wait_for_exit(), 0)
+
     def test_splash_shows_its_texts_and_closes_at_its_deadline(self):
         """In tab mode a page's failed start is reported in its own box and the show goes on
         to the splash (a single browser's failure ends the show handler before it)."""
