@@ -31,6 +31,9 @@ constexpr DWORD kDwmCaptionColour = 35;      // DWMWA_CAPTION_COLOR
 constexpr DWORD kDwmCaptionTextColour = 36;  // DWMWA_TEXT_COLOR
 constexpr COLORREF kActiveTabText = RGB(0, 128, 128);
 
+// A tab index as a message parameter; callers pass valid, non-negative indices.
+WPARAM TabParam(int index) { return static_cast<WPARAM>(index); }
+
 // Design size of the window until the options give one: client 1272 x 849 at 192 dpi.
 constexpr int kDesignClientWidth = 1272;
 constexpr int kDesignClientHeight = 849;
@@ -187,14 +190,16 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
     item.mask = TCIF_TEXT;
     item.pszText = const_cast<wchar_t*>(L"");
     const int index = TabCount() - 1;
-    ::SendMessageW(tab_control_, TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item));
+    ::SendMessageW(tab_control_, TCM_INSERTITEMW, TabParam(index), reinterpret_cast<LPARAM>(&item));
     SelectTab(index);
     return added;
   }
 
   int TabCount() const override { return static_cast<int>(tabs_.size()); }
 
-  BrowserControl& TabBrowser(int index) override { return *tabs_.at(index); }
+  BrowserControl& TabBrowser(int index) override {
+    return *tabs_.at(static_cast<std::size_t>(index));
+  }
 
   int TabIndexOf(const BrowserControl& browser) const override {
     for (std::size_t index = 0; index < tabs_.size(); ++index) {
@@ -210,17 +215,17 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
 
   void SelectTab(int index) override {
     if (tab_control_ == nullptr) return;
-    ::SendMessageW(tab_control_, TCM_SETCURSEL, index, 0);
+    ::SendMessageW(tab_control_, TCM_SETCURSEL, TabParam(index), 0);
     LayOut();
   }
 
   void RemoveTab(int index) override {
     if (index < 0 || index >= TabCount()) return;
     const int active = ActiveTabIndex();
-    ::SendMessageW(tab_control_, TCM_DELETEITEM, index, 0);
+    ::SendMessageW(tab_control_, TCM_DELETEITEM, TabParam(index), 0);
     tabs_.erase(tabs_.begin() + index);
     if (TabCount() > 0 && ActiveTabIndex() < 0) {
-      ::SendMessageW(tab_control_, TCM_SETCURSEL, std::min(active, TabCount() - 1), 0);
+      ::SendMessageW(tab_control_, TCM_SETCURSEL, TabParam(std::min(active, TabCount() - 1)), 0);
     }
     LayOut();
   }
@@ -231,7 +236,7 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
     TCITEMW item{};
     item.mask = TCIF_TEXT;
     item.pszText = text.data();
-    ::SendMessageW(tab_control_, TCM_SETITEMW, index, reinterpret_cast<LPARAM>(&item));
+    ::SendMessageW(tab_control_, TCM_SETITEMW, TabParam(index), reinterpret_cast<LPARAM>(&item));
     LayOut();
   }
 
@@ -395,7 +400,7 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
     tab.mask = TCIF_TEXT;
     tab.pszText = text;
     tab.cchTextMax = static_cast<int>(std::size(text));
-    ::SendMessageW(tab_control_, TCM_GETITEMW, index, reinterpret_cast<LPARAM>(&tab));
+    ::SendMessageW(tab_control_, TCM_GETITEMW, TabParam(index), reinterpret_cast<LPARAM>(&tab));
     ::SetBkMode(item.hDC, TRANSPARENT);
     ::SetTextColor(item.hDC, active ? kActiveTabText : ::GetSysColor(COLOR_DESKTOP));
     ::TextOutW(item.hDC, item.rcItem.left, item.rcItem.top + 2, text,
@@ -414,15 +419,16 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
     ::SendMessageW(tab_control_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
     const int active = ActiveTabIndex();
     for (int index = 0; index < TabCount(); ++index) {
-      auto& browser = static_cast<Win32BrowserControl&>(*tabs_[index]);
+      auto& browser = static_cast<Win32BrowserControl&>(*tabs_[static_cast<std::size_t>(index)]);
       HWND host = browser.Host();
       ::SetWindowPos(host, HWND_TOP, page.left, page.top, page.right - page.left,
                      page.bottom - page.top, SWP_NOACTIVATE);
       ::ShowWindow(host, index == active ? SW_SHOW : SW_HIDE);
     }
     RECT tab_rect{};
-    const bool on_tab = active >= 0 && ::SendMessageW(tab_control_, TCM_GETITEMRECT, active,
-                                                      reinterpret_cast<LPARAM>(&tab_rect));
+    const bool on_tab =
+        active >= 0 && ::SendMessageW(tab_control_, TCM_GETITEMRECT, TabParam(active),
+                                      reinterpret_cast<LPARAM>(&tab_rect));
     if (on_tab && close_visible_) {
       ::SetWindowPos(close_button_, HWND_TOP, tab_rect.right - close_size_ - 6, tab_rect.top + 1,
                      close_size_, close_size_, SWP_NOACTIVATE | SWP_SHOWWINDOW);

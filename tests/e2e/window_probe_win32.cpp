@@ -91,9 +91,14 @@ std::string Describe(HWND window) {
       ", \"enabled\": " + (::IsWindowEnabled(window) ? "true" : "false") + ", \"rect\": [" +
       std::to_string(rect.left) + ", " + std::to_string(rect.top) + ", " +
       std::to_string(rect.right - rect.left) + ", " + std::to_string(rect.bottom - rect.top) + "]" +
-      ", \"style\": " + std::to_string(::GetWindowLongW(window, GWL_STYLE) & 0xFFFFFFFFu) +
-      ", \"exstyle\": " + std::to_string(::GetWindowLongW(window, GWL_EXSTYLE) & 0xFFFFFFFFu);
+      ", \"style\": " + std::to_string(static_cast<DWORD>(::GetWindowLongW(window, GWL_STYLE))) +
+      ", \"exstyle\": " + std::to_string(static_cast<DWORD>(::GetWindowLongW(window, GWL_EXSTYLE)));
   return out;
+}
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
+  reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
 }
 
 std::string DescribeTopLevel(HWND window) {
@@ -103,13 +108,7 @@ std::string DescribeTopLevel(HWND window) {
          (::GetPropW(window, L"VelumbraPageLoaded") != nullptr ? "true" : "false");
   out += ", \"children\": [";
   std::vector<HWND> children;
-  ::EnumChildWindows(
-      window,
-      [](HWND child, LPARAM list) {
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&children));
+  ::EnumChildWindows(window, CollectWindow, reinterpret_cast<LPARAM>(&children));
   for (std::size_t index = 0; index < children.size(); ++index) {
     out += (index > 0 ? ", {" : "{") + Describe(children[index]) +
            ", \"id\": " + std::to_string(::GetDlgCtrlID(children[index])) + "}";
@@ -136,12 +135,7 @@ std::wstring ImageOf(HWND window) {
 
 std::vector<HWND> TopLevelWindowsOf(const std::wstring& image) {
   std::vector<HWND> all;
-  ::EnumWindows(
-      [](HWND window, LPARAM list) {
-        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&all));
+  ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));
   std::vector<HWND> found;
   for (HWND window : all) {
     if (EndsWithNoCase(ImageOf(window), image)) found.push_back(window);
