@@ -186,9 +186,22 @@ class Win32DesktopToolkit final : public DesktopToolkit, public InstanceWindows 
 
   std::unique_ptr<MainWindowView> CreateMainWindow(const std::string& style_name) override {
     if (!application_window_) CreateApplicationWindow({});
-    auto view = CreateWin32MainWindow(application_window_->handle(), style_name);
+    auto view = CreateWin32MainWindow(application_window_->handle(), style_name, BrowserEngine());
     main_window_ = Win32MainWindowHandle(*view);
     return view;
+  }
+
+  // The engine through the loader in the main browser's engine folder, where the window's
+  // logic writes it before the first activation. An error from an engine callback gets the
+  // program's error box.
+  WebView2Engine BrowserEngine() {
+    const std::string executable_path = platform::ExecutablePath();
+    WebView2Engine engine = LoaderEngine(EngineLoaderPathFor(
+        EngineFolderFor(platform::AppDataRoot(), FileNameOfPath(executable_path))));
+    engine.report_error = [this](const std::string& text) {
+      ShowMessage(MessageKind::Error, text, ApplicationName());
+    };
+    return engine;
   }
 
   void RunMessageLoop() override {

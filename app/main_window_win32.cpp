@@ -8,12 +8,13 @@
 #include <cwchar>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/theme_table.h"
 #include "app/win32_frame_rules.h"
 #include "app/window_base_win32.h"
-#include "browser/browser_control_win32.h"
+#include "browser/web_view_win32.h"
 #include "extras/log_file.h"
 #include "platform/win_text.h"
 
@@ -40,8 +41,10 @@ constexpr int kDesignClientHeight = 849;
 
 class Win32MainWindow final : public MainWindowView, private Win32Window {
  public:
-  Win32MainWindow(HWND application_window, const std::string& style_name)
-      : application_window_(application_window), application_style_(style_name) {
+  Win32MainWindow(HWND application_window, const std::string& style_name, WebView2Engine engine)
+      : application_window_(application_window),
+        application_style_(style_name),
+        engine_(std::move(engine)) {
     RegisterWindowClass(kMainWindowClass, CS_DBLCLKS);
     frame_ = {.resizable = true, .minimize_button = true, .maximize_button = true};
     const Win32FrameStyle style = MainFrameStyle(frame_);
@@ -59,6 +62,7 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
 
   ~Win32MainWindow() override {
     events_ = {};
+    window_browser_ = nullptr;  // its owner, the window's logic, has gone first
     tabs_.clear();
     if (close_button_ != nullptr) ::DestroyWindow(close_button_);
     if (tab_control_ != nullptr) ::DestroyWindow(tab_control_);
@@ -77,11 +81,24 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
-  void SetCenteredOnScreen(bool centred) override { centred_ = centred; }
-
   void SetBounds(const WindowRect& bounds) override {
     ::SetWindowPos(hwnd(), nullptr, bounds.left, bounds.top, bounds.width, bounds.height,
                    SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  // The monitor the window is on; before its first show that is the primary monitor, where
+  // the window appears.
+  WindowRect ScreenBounds() const override {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    const DWORD fallback = shown_once_ ? MONITOR_DEFAULTTONEAREST : MONITOR_DEFAULTTOPRIMARY;
+    HMONITOR handle = shown_once_ ? ::MonitorFromWindow(hwnd(), fallback)
+                                  : ::MonitorFromPoint(POINT{0, 0}, fallback);
+    if (!::GetMonitorInfoW(handle, &monitor)) {
+      return {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    }
+    const RECT& area = monitor.rcMonitor;
+    return {area.left, area.top, area.right - area.left, area.bottom - area.top};
   }
 
   // The normal (restored) rectangle while maximised or minimised, as the saved position wants.
@@ -159,9 +176,8 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
   }
 
   std::unique_ptr<BrowserControl> CreateWindowBrowser() override {
-    auto browser = CreateWin32BrowserControl(hwnd());
-    window_browser_host_ = browser->Host();
-    LayOut();
+    auto browser = CreateWin32BrowserControl(hwnd(), ClientRect(), engine_);
+    window_browser_ = browser.get();
     return browser;
   }
 
@@ -183,7 +199,7 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
 
   BrowserControl& AddTabPage() override {
     ShowTabs();
-    auto browser = CreateWin32BrowserControl(hwnd());
+    auto browser = CreateWin32BrowserControl(hwnd(), PageRect(), engine_);
     BrowserControl& added = *browser;
     tabs_.push_back(std::move(browser));
     TCITEMW item{};
@@ -251,7 +267,6 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
     if (::IsWindowVisible(hwnd())) return;
     if (!shown_once_) {
       shown_once_ = true;
-      if (centred_) CentreOnScreen();
       // The application window carries the taskbar button from the first show on.
       ::ShowWindow(application_window_, SW_SHOWNOACTIVATE);
     }
@@ -407,23 +422,34 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
                static_cast<int>(wcslen(text)));
   }
 
-  void LayOut() {
+  RECT ClientRect() const {
     RECT client{};
     ::GetClientRect(hwnd(), &client);
-    if (window_browser_host_ != nullptr && ::IsWindow(window_browser_host_)) {
-      ::MoveWindow(window_browser_host_, 0, 0, client.right, client.bottom, TRUE);
+    return client;
+  }
+
+  // The area of a tab page: the tab control's client area below its row of tabs.
+  RECT PageRect() const {
+    RECT page = ClientRect();
+    if (tab_control_ != nullptr) {
+      ::SendMessageW(tab_control_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
     }
+    return page;
+  }
+
+  // The browsers' engines draw into this window itself, each in its own rectangle; of the
+  // tab pages only the active one is shown.
+  void LayOut() {
+    const RECT client = ClientRect();
+    if (window_browser_ != nullptr) window_browser_->SetBounds(client);
     if (tab_control_ == nullptr) return;
     ::MoveWindow(tab_control_, 0, 0, client.right, client.bottom, TRUE);
-    RECT page = client;
-    ::SendMessageW(tab_control_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
+    const RECT page = PageRect();
     const int active = ActiveTabIndex();
     for (int index = 0; index < TabCount(); ++index) {
-      auto& browser = static_cast<Win32BrowserControl&>(*tabs_[static_cast<std::size_t>(index)]);
-      HWND host = browser.Host();
-      ::SetWindowPos(host, HWND_TOP, page.left, page.top, page.right - page.left,
-                     page.bottom - page.top, SWP_NOACTIVATE);
-      ::ShowWindow(host, index == active ? SW_SHOW : SW_HIDE);
+      Win32BrowserControl& browser = *tabs_[static_cast<std::size_t>(index)];
+      browser.SetBounds(page);
+      browser.SetVisible(index == active);
     }
     RECT tab_rect{};
     const bool on_tab =
@@ -455,16 +481,6 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
     const RECT& area = monitor.rcMonitor;
     ::SetWindowPos(hwnd(), nullptr, area.left, area.top, area.right - area.left,
                    area.bottom - area.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-
-  void CentreOnScreen() {
-    RECT rect{};
-    ::GetWindowRect(hwnd(), &rect);
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    const int left = (::GetSystemMetrics(SM_CXSCREEN) - width) / 2;
-    const int top = (::GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    ::SetWindowPos(hwnd(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   // Background of the client area; the caption through DWM where the system draws it so.
@@ -499,11 +515,11 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
   HWND application_window_ = nullptr;
   std::string application_style_;
   MainWindowEvents events_;
+  WebView2Engine engine_;
   MainFrameOptions frame_;
-  bool centred_ = false;
   bool maximized_ = false;
   bool shown_once_ = false;
-  HWND window_browser_host_ = nullptr;
+  Win32BrowserControl* window_browser_ = nullptr;  // owned by the window's logic
   HWND tab_control_ = nullptr;
   HWND close_button_ = nullptr;
   std::vector<std::unique_ptr<Win32BrowserControl>> tabs_;
@@ -517,8 +533,9 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
 }  // namespace
 
 std::unique_ptr<MainWindowView> CreateWin32MainWindow(HWND application_window,
-                                                      const std::string& style_name) {
-  return std::make_unique<Win32MainWindow>(application_window, style_name);
+                                                      const std::string& style_name,
+                                                      WebView2Engine engine) {
+  return std::make_unique<Win32MainWindow>(application_window, style_name, std::move(engine));
 }
 
 HWND Win32MainWindowHandle(const MainWindowView& view) {

@@ -8,12 +8,15 @@
 #include <memory>
 
 #include "app/main_window_view.h"
+#include "browser/web_view_win32.h"
 
 namespace velumbra {
 
-// `application_window` owns the main window and carries the taskbar button.
+// `application_window` owns the main window and carries the taskbar button; the browsers
+// of the window and of its tab pages reach the engine through `engine`.
 std::unique_ptr<MainWindowView> CreateWin32MainWindow(HWND application_window,
-                                                      const std::string& style_name);
+                                                      const std::string& style_name,
+                                                      WebView2Engine engine);
 
 // The window handle behind a view made by CreateWin32MainWindow.
 HWND Win32MainWindowHandle(const MainWindowView& view);

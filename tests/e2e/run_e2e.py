@@ -826,25 +826,6 @@ class WindowsPackageTest(PackagedAppTest):
                 self.assertIn("EX_Title_String = 窗口", listing)
                 self.assertIn("index.html", listing)
 
-    def test_loader_library_is_written_into_the_engine_folder_once(self):
-        # The engine folder is named after the executable's file name alone, so this run
-        # gets a name no other run uses.
-        name = f"engine-{os.getpid()}-{time.monotonic_ns()}.exe"
-        packaged = self.pack(Path(ARGS.windows_build) / "app" / "velumbra.exe", name=f"loader/{name}")
-        self.wine_data_folder(packaged)
-        engine_folder = self.wine_appdata() / "Velumbra_Child" / path_hash(name)
-        self.addCleanup(shutil.rmtree, engine_folder, ignore_errors=True)
-        loader = engine_folder / "WebView2Loader32.dll"
-        built = Path(ARGS.windows_build) / "webview2_loader" / "WebView2Loader.dll"
-
-        run_process([ARGS.wine, str(packaged)], timeout=180)
-        self.assertEqual(loader.read_bytes(), built.read_bytes())
-
-        # A loader already there (a vendor's own) is kept on the next run.
-        loader.write_bytes(b"vendor loader")
-        run_process([ARGS.wine, str(packaged)], timeout=180)
-        self.assertEqual(loader.read_bytes(), b"vendor loader")
-
     def test_http_sys_server_answers_curl_under_wine(self):
         """velumbra-pack.exe serve runs the shell's http.sys server and request handling.
         Wine's http.sys sends small replies only (no entity-body calls), so the example's
@@ -891,6 +872,7 @@ class WindowsShellTest(PackagedAppTest):
 
     RUNTIME_MISSING = "WebView2 Runtime 111.0.1661.44 or higher is required"
     wine_data_folder = WindowsPackageTest.wine_data_folder
+    wine_appdata = staticmethod(WindowsPackageTest.wine_appdata)
 
     @classmethod
     def setUpClass(cls):
@@ -915,9 +897,9 @@ class WindowsShellTest(PackagedAppTest):
     def tearDownClass(cls):
         cls.desktop.close()
 
-    def start(self, options, name):
+    def start(self, options, name, file_name="app.exe"):
         packaged = self.pack(Path(ARGS.windows_build) / "app" / "velumbra.exe", options,
-                             name=f"{name}/app.exe")
+                             name=f"{name}/{file_name}")
         data_folder = self.wine_data_folder(packaged)
         shell = self.wine.start(packaged)
         self.addCleanup(shell.end)
@@ -926,13 +908,39 @@ class WindowsShellTest(PackagedAppTest):
     def main_window(self, shell, title, timeout=90):
         return self.wine.wait(shell.image, "TBase_APP_Form", title, timeout)
 
-    def dismiss_runtime_error(self, shell):
+    def dismiss_runtime_error(self, shell, caption="app", message=RUNTIME_MISSING):
         """The single browser's activation fails at the first show: the platform's error box,
         captioned with the program's title, carries the runtime's message."""
-        box = self.wine.wait(shell.image, "#32770", "app")
-        self.assertIn(self.RUNTIME_MISSING, win.texts(box))
+        box = self.wine.wait(shell.image, "#32770", caption)
+        self.assertTrue(any(message in text for text in win.texts(box)), win.texts(box))
         self.wine.click(win.child(box, "Button"))
         self.wine.wait_gone(box)
+        return box
+
+    def test_loader_library_is_written_into_the_engine_folder_once(self):
+        # The engine folder is named after the executable's file name alone, so this run
+        # gets a name no other run uses.
+        name = f"engine-{os.getpid()}-{time.monotonic_ns()}"
+        engine_folder = self.wine_appdata() / "Velumbra_Child" / path_hash(name + ".exe")
+        self.addCleanup(shutil.rmtree, engine_folder, ignore_errors=True)
+        loader = engine_folder / "WebView2Loader32.dll"
+        built = Path(ARGS.windows_build) / "webview2_loader" / "WebView2Loader.dll"
+        packaged, _, shell = self.start({"EX_Title_String": "loader"}, "loader", name + ".exe")
+        # The runtime's message comes from our loader, read from the engine folder.
+        self.dismiss_runtime_error(shell, caption=name)
+        self.assertEqual(loader.read_bytes(), built.read_bytes())
+        self.wine.post(self.main_window(shell, "loader"), win.WM_CLOSE)
+        self.assertEqual(shell.wait_for_exit(), 0)
+
+        # A loader already there (a vendor's own) is kept, and used: this one is no library.
+        loader.write_bytes(b"vendor loader")
+        again = self.wine.start(packaged)
+        self.addCleanup(again.end)
+        self.dismiss_runtime_error(again, caption=name, message="WebView2Loader32.dll")
+        self.assertTrue(self.main_window(again, "loader")["visible"])
+        self.wine.post(self.main_window(again, "loader"), win.WM_CLOSE)
+        self.assertEqual(again.wait_for_exit(), 0)
+        self.assertEqual(loader.read_bytes(), b"vendor loader")
 
     def position_file(self, packaged):
         roaming = self.wine_data_folder(packaged).parent
