@@ -36,6 +36,39 @@ def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
+# The Chinese font of tools/install-deps.sh (fonts-wqy-microhei), which Wine finds among the
+# system's fonts through fontconfig.
+CJK_FONT_FILE = "wqy-microhei.ttc"
+CJK_FONT_FACE = "WenQuanYi Micro Hei"
+# Wine's own faces behind which the Chinese font is linked for the glyphs they lack: message
+# boxes, menus and captions use Tahoma, dialogs MS Shell Dlg.
+LINKED_FACES = ["Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif"]
+# Faces the shell names that Wine does not have: the Chinese font stands in for them whole.
+REPLACED_FACES = ["Segoe UI", "微软雅黑", "Microsoft YaHei"]
+
+
+def _reg_string(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def link_cjk_font(wine):
+    """Makes Chinese texts show real glyphs in the prefix's windows. The keys go in through a
+    registry file in UTF-16, so the Chinese face names need no particular locale."""
+    link = ",".join(f"{byte:02x}" for byte in
+                    f"{CJK_FONT_FILE},{CJK_FONT_FACE}\0\0".encode("utf-16-le"))
+    lines = ["Windows Registry Editor Version 5.00", "",
+             r"[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink]"]
+    lines += [f"{_reg_string(face)}=hex(7):{link}" for face in LINKED_FACES]
+    lines += ["", r"[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]"]
+    lines += [f"{_reg_string(face)}={_reg_string(CJK_FONT_FACE)}" for face in REPLACED_FACES]
+    with tempfile.NamedTemporaryFile("wb", suffix=".reg", delete=False) as file:
+        file.write(("\r\n".join(lines) + "\r\n").encode("utf-16"))
+    try:
+        wine.regedit(file.name)
+    finally:
+        os.unlink(file.name)
+
+
 class WineWindows:
     """wine64 with the desktop's display; the probe run through it."""
 
@@ -98,6 +131,13 @@ class WineWindows:
 
     def start(self, executable):
         return WineProcess(self, executable)
+
+    def regedit(self, reg_file):
+        """Imports a registry file into the prefix."""
+        result = subprocess.run([self.wine, "regedit", "/S", windows_path(reg_file)], env=self.env,
+                                capture_output=True, timeout=120, start_new_session=True)
+        if result.returncode != 0:
+            raise AssertionError(f"regedit {reg_file} failed: {result.stderr!r}")
 
 
 def child(window, window_class, text=None):
