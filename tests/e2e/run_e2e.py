@@ -1158,6 +1158,18 @@ class WindowsShellTest(PackagedAppTest):
         self.wine.wait_gone(box)
         window = self.main_window(shell, "tabs")
         self.assertIn("SysTabControl32", [control["class"] for control in window["children"]])
+        # The first tab's page: the cream page window the browser sits in, over the tabs' area
+        # below the row of tabs, and shown.
+        page = win.child(window, "TFormPage", "WebView")
+        tabs = win.child(window, "SysTabControl32")
+        self.assertTrue(page["visible"])
+        (left, top, width, height), (tabs_left, tabs_top, tabs_width, tabs_height) = \
+            page["rect"], tabs["rect"]
+        self.assertGreater(width * height, 0)
+        self.assertGreater(top, tabs_top)
+        self.assertGreaterEqual(left, tabs_left)
+        self.assertLessEqual(left + width, tabs_left + tabs_width)
+        self.assertLessEqual(top + height, tabs_top + tabs_height)
         self.wine.post(window, win.WM_SYSCOMMAND, win.ABOUT_COMMAND)
         about = self.wine.wait(shell.image, "VelumbraDialog", "关于")
         self.assertIn("4.2 ( win32 )", win.texts(about))
