@@ -70,6 +70,13 @@ class Win32DesktopToolkit final : public DesktopToolkit, public InstanceWindows 
   void ShowAboutBox(const OptionSet&) override {}
   std::uint8_t AskClearBrowsingData(const OptionSet&) override { return 0; }
   std::unique_ptr<SplashWindow> ShowSplash(const OptionSet&) override { return {}; }
+  void PostNewVersionMessage(std::function<void()>) override {}
+  void ShowWhatsNew(const OptionSet&, const WhatsNewTexts&) override {}
+  std::unique_ptr<UpdateProgressWindow> ShowUpdateProgress(const OptionSet&,
+                                                           const UpdateProgressTexts&,
+                                                           std::function<void()>) override {
+    return {};
+  }
 };
 
 }  // namespace
