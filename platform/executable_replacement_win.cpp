@@ -1,5 +1,6 @@
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs the base types from windows.h.
+#include <shellapi.h>
 
 #include <stdexcept>
 #include <string>

@@ -1,4 +1,5 @@
 #include <windows.h>
+// winhttp.h needs the base types from windows.h.
 #include <winhttp.h>
 
 #include <string>

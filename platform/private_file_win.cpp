@@ -1,5 +1,6 @@
-#include <sddl.h>
 #include <windows.h>
+// sddl.h needs the base types from windows.h.
+#include <sddl.h>
 
 #include <stdexcept>
 #include <string>
