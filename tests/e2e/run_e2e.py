@@ -1113,6 +1113,20 @@ class LinuxUpdateTest(DesktopTest, UpdateFixtures):
         with open(f"/proc/{new_pid}/cmdline", "rb") as command_line:  # the same arguments
             self.assertEqual(command_line.read(), str(installed).encode() + b"\0")
 
+    def test_cancel_during_the_download_keeps_the_running_version(self):
+        installed, _ = self.prepared_update()
+        before = installed.read_bytes()
+        shell = self.launch(installed)
+        caption = "Tolvaris New Version Detected"
+        self.a11y.wait_for_texts(shell.pid, caption)
+        self.a11y.activate(shell.pid, caption, "Start Update")
+        self.a11y.wait_for_texts(shell.pid, "Tolvaris Update")
+        self.a11y.activate(shell.pid, "Tolvaris Update", "Cancel")
+        self.a11y.wait_for_window_gone(shell.pid, "Tolvaris Update")
+        self.assertTrue(shell.running())
+        self.assertEqual(installed.read_bytes(), before)
+        self.assertEqual(sorted(p.name for p in installed.parent.iterdir()), ["Demo"])
+
     def refused(self, make_unwritable, message):
         installed, _ = self.prepared_update(language=1)
         before = installed.read_bytes()
