@@ -12,8 +12,6 @@
 
 #include "platform/executable_replacement.h"
 
-extern char** environ;
-
 namespace velumbra::platform {
 namespace {
 
@@ -59,6 +57,7 @@ void StartProcess(const std::string& executable, const std::vector<std::string>&
   std::vector<std::string> words{executable};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t child = 0;

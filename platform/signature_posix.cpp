@@ -144,8 +144,9 @@ bool VerifyEcdsaP256Sha256(const EcP256PublicKey& public_key, ByteView message,
   BigNumber r(BN_bin2bn(signature.data(), 32, nullptr));
   BigNumber s(BN_bin2bn(signature.data() + 32, 32, nullptr));
   if (!parsed || !r || !s || ECDSA_SIG_set0(parsed.get(), r.get(), s.get()) != 1) return false;
-  r.release();  // owned by the signature now
-  s.release();
+  // The signature owns both numbers now.
+  static_cast<void>(r.release());
+  static_cast<void>(s.release());
   unsigned char* der = nullptr;
   const int der_length = i2d_ECDSA_SIG(parsed.get(), &der);
   if (der_length <= 0) return false;

@@ -29,7 +29,9 @@ Bytes ReadSmallFile(const std::string& utf8_path, const std::string& what) {
   std::error_code error;
   const fs::path path = platform::PathFromUtf8(utf8_path);
   if (!fs::is_regular_file(path, error)) throw PackError(what + " not found: " + utf8_path);
-  if (fs::file_size(path, error) > 64 * 1024) throw PackError(what + " too large: " + utf8_path);
+  constexpr std::uintmax_t kMaxSmallFileSize = std::uintmax_t{64} * 1024;
+  if (fs::file_size(path, error) > kMaxSmallFileSize)
+    throw PackError(what + " too large: " + utf8_path);
   FileStream file(utf8_path, FileAccess::kRead, FileCreation::kOpenExisting, platform::kShareRead);
   return platform::ReadAll(file);
 }
