@@ -954,10 +954,25 @@ class UpdateServerTest(UpdateFixtures):
     server that answers well and badly; the running executable changes only for a good
     update."""
 
-    def driver(self):
-        return str(Path(ARGS.linux_build) / "tests" / "velumbra_update_driver")
+    def linux_driver(self, url, key, running, installed):
+        return [str(Path(ARGS.linux_build) / "tests" / "velumbra_update_driver"), url, key,
+                running, str(installed)]
+
+    def wine_driver(self, url, key, running, installed):
+        """The Windows build's driver: WinHTTP and the rename-aside replacement."""
+        return [ARGS.wine, str(Path(ARGS.windows_build) / "tests" / "velumbra_update_driver.exe"),
+                url, key, running, "Z:" + str(installed).replace("/", "\\")]
 
     def test_each_answer_of_the_server_ends_with_its_outcome(self):
+        self.run_cases(self.linux_driver, [])
+
+    def test_each_answer_of_the_server_ends_with_its_outcome_under_wine(self):
+        if not ARGS.windows_build:
+            self.skipTest("no Windows build given")
+        # The running file is renamed aside on Windows and stays until the next start.
+        self.run_cases(self.wine_driver, ["Demo.old"])
+
+    def run_cases(self, driver, left_after_install):
         private, public = self.keygen("vendor")
         other_private, _ = self.keygen("other")
         root = self.work / "www"
@@ -1003,8 +1018,8 @@ class UpdateServerTest(UpdateFixtures):
                 installed.parent.mkdir(parents=True)
                 installed.write_bytes(old)
                 started = time.monotonic()
-                out = run_process([self.driver(), server.url(folder), self.key_text(public),
-                                   "1.0.0.0", str(installed)], timeout=120).stdout
+                out = run_process(driver(server.url(folder), self.key_text(public), "1.0.0.0",
+                                         installed), timeout=120).stdout.replace("\r\n", "\n")
                 self.assertIn(f"check {check}\n", out)
                 if download is None:
                     self.assertNotIn("download", out.split("\n", 2)[0])
@@ -1014,7 +1029,8 @@ class UpdateServerTest(UpdateFixtures):
                 self.assertIn(log, out)
                 self.assertLess(time.monotonic() - started, 60, "a bad server held the check")
                 self.assertEqual(installed.read_bytes(), new.read_bytes() if download == 10 else old)
-                self.assertEqual(sorted(p.name for p in installed.parent.iterdir()), ["Demo"])
+                left = ["Demo"] + (left_after_install if download == 10 else [])
+                self.assertEqual(sorted(p.name for p in installed.parent.iterdir()), sorted(left))
 
 
 class LinuxUpdateTest(DesktopTest, UpdateFixtures):
