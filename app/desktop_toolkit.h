@@ -13,6 +13,7 @@
 #include "app/instance_activation.h"
 #include "app/main_window_view.h"
 #include "app/tray_rules.h"
+#include "app/update_texts.h"
 #include "payload/option_set.h"
 
 namespace velumbra {
@@ -38,6 +39,13 @@ class SplashWindow {
 class UiTimer {
  public:
   virtual ~UiTimer() = default;
+};
+
+// The online update's download progress window while it is up.
+class UpdateProgressWindow {
+ public:
+  virtual ~UpdateProgressWindow() = default;  // closes it
+  virtual void SetProgress(std::uint64_t done, std::uint64_t total) = 0;
 };
 
 class DesktopToolkit {
@@ -90,6 +98,17 @@ class DesktopToolkit {
   // Shows the splash modal over the main window and returns at once, so the start page loads
   // behind it. A picture that cannot be decoded throws before anything is shown.
   virtual std::unique_ptr<SplashWindow> ShowSplash(const OptionSet& options) = 0;
+
+  // The new-version message to the main window (window message 1030 on Windows): `handler`
+  // runs later on the UI thread from the message loop. Callable from any thread.
+  virtual void PostNewVersionMessage(std::function<void()> handler) = 0;
+  // The what's-new window, modal over the main window; returns once it is closed, however.
+  virtual void ShowWhatsNew(const OptionSet& options, const WhatsNewTexts& texts) = 0;
+  // The download's progress window, not modal; its Cancel button and its close box call
+  // `on_cancel` once.
+  virtual std::unique_ptr<UpdateProgressWindow> ShowUpdateProgress(
+      const OptionSet& options, const UpdateProgressTexts& texts,
+      std::function<void()> on_cancel) = 0;
 };
 
 }  // namespace velumbra

@@ -12,6 +12,7 @@
 #include "app/splash_window_gtk.h"
 #include "app/theme_gtk.h"
 #include "app/tray_icon_gtk.h"
+#include "app/whats_new_dialog_gtk.h"
 #include "app/x11_hotkeys_gtk.h"
 #include "app/x11_window_gtk.h"
 
@@ -194,6 +195,28 @@ class GtkDesktopToolkit final : public DesktopToolkit, public InstanceWindows {
 
   std::unique_ptr<SplashWindow> ShowSplash(const OptionSet& options) override {
     return ShowSplashWindow(MainGtkWindow(), options);
+  }
+
+  // GLib's default main context takes sources from any thread.
+  void PostNewVersionMessage(std::function<void()> handler) override {
+    auto* posted = new std::function<void()>(std::move(handler));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        posted, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
+  void ShowWhatsNew(const OptionSet& options, const WhatsNewTexts& texts) override {
+    ShowWhatsNewDialog(MainGtkWindow(), options, texts);
+  }
+
+  std::unique_ptr<UpdateProgressWindow> ShowUpdateProgress(
+      const OptionSet& options, const UpdateProgressTexts& texts,
+      std::function<void()> on_cancel) override {
+    return ShowUpdateProgressWindow(MainGtkWindow(), options, texts, std::move(on_cancel));
   }
 
  private:

@@ -253,6 +253,15 @@ class Win32DesktopToolkit final : public DesktopToolkit, public InstanceWindows 
     return ShowWin32Splash(DialogOwner(), options);
   }
 
+  // The update's windows on this desktop come with the Win32 update dialogs.
+  void PostNewVersionMessage(std::function<void()>) override {}
+  void ShowWhatsNew(const OptionSet&, const WhatsNewTexts&) override {}
+  std::unique_ptr<UpdateProgressWindow> ShowUpdateProgress(const OptionSet&,
+                                                           const UpdateProgressTexts&,
+                                                           std::function<void()>) override {
+    return {};
+  }
+
  private:
   HWND DialogOwner() const { return ::IsWindow(main_window_) ? main_window_ : nullptr; }
 

@@ -10,6 +10,7 @@
 #include "extras/log_file.h"
 #include "payload/content_archive.h"
 #include "platform/autostart_store.h"
+#include "platform/executable_replacement.h"
 #include "platform/instance_slot.h"
 #include "platform/process_env.h"
 #include "platform/shutdown.h"
@@ -54,6 +55,13 @@ ShellSession::~ShellSession() = default;
 
 int ShellSession::Run() {
   const std::string executable_path = platform::ExecutablePath();
+  const int exit_code = RunInstance(executable_path);
+  // The new version starts once this one has let go of its instance slot and its server.
+  if (restart_requested_) platform::StartProcess(executable_path, platform::ProcessArguments());
+  return exit_code;
+}
+
+int ShellSession::RunInstance(const std::string& executable_path) {
   platform::InstanceSlot slot(InstanceSlotName(executable_path));
   LoadOptionSet("User_Data");
   LogSwitch = false;
@@ -63,6 +71,7 @@ int ShellSession::Run() {
     toolkit_.ShowMessage(MessageKind::Warning, refusal->text, refusal->caption);
     return 0;
   }
+  if (options.EX_Create_Update) platform::RemoveReplacedExecutable(executable_path);
   const std::uint32_t application_window =
       toolkit_.CreateApplicationWindow([this] { OnActivateRequest(); });
   if (options.EX_SingleInstance &&
@@ -93,6 +102,13 @@ void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& 
   if (tray_) tray_->SetVisible(true);
   ToolkitPrompts prompts(toolkit_, options);
   const auto autostart = platform::SystemAutostartStore();
+  if (options.EX_Create_Update) {
+    online_update_ =
+        std::make_unique<OnlineUpdate>(toolkit_, options, values.executable_path, [this] {
+          restart_requested_ = true;
+          toolkit_.QuitSoon();
+        });
+  }
   ShellServices services = ServicesFor(options);
   services.prompt = &prompts;
   services.exit_prompts = &prompts;
@@ -110,6 +126,7 @@ void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& 
 // CloseProgram ends the loop with the window still up: its destruction runs now. The main
 // window goes first, then the web server.
 void ShellSession::CloseMainWindow() {
+  online_update_.reset();  // a check or download still running stops here
   if (!form_->WindowDestroyed()) Guarded([this] { form_->FormDestroy(); });
   splash_timer_.reset();
   splash_.reset();
@@ -144,6 +161,11 @@ ShellServices ShellSession::ServicesFor(const OptionSet& options) {
   services.register_hotkey = [this, &options] { RegisterHotKey(options); };
   services.page_loaded = [this] { view_->MarkPageLoaded(); };
   services.select_application_style = [this] { view_->SetTheme(application_style_); };
+  if (options.EX_Create_Update) {
+    services.check_new_version = [this] {
+      if (online_update_) online_update_->CheckNewVersion();
+    };
+  }
   return services;
 }
 

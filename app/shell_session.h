@@ -11,6 +11,7 @@
 #include "app/base_app_form.h"
 #include "app/desktop_toolkit.h"
 #include "app/hotkey_manager.h"
+#include "app/online_update.h"
 #include "app/splash_rules.h"
 #include "app/startup_values.h"
 #include "payload/option_set.h"
@@ -25,11 +26,13 @@ class ShellSession {
   ShellSession(const ShellSession&) = delete;
   ShellSession& operator=(const ShellSession&) = delete;
 
-  // From the instance slot to the end of the message loop. Returns the process exit code
-  // (0, also after a refusal or when a previous instance was activated).
+  // From the instance slot to the end of the message loop, and the restart after an
+  // installed update. Returns the process exit code (0, also after a refusal or when a
+  // previous instance was activated).
   int Run();
 
  private:
+  int RunInstance(const std::string& executable_path);
   void RunMainWindow(const OptionSet& options, const StartupValues& values);
   void CloseMainWindow();
   ShellServices ServicesFor(const OptionSet& options);
@@ -51,6 +54,8 @@ class ShellSession {
   std::unique_ptr<SplashWindow> splash_;
   std::unique_ptr<UiTimer> splash_timer_;
   std::optional<SplashCountdown> splash_countdown_;
+  std::unique_ptr<OnlineUpdate> online_update_;
+  bool restart_requested_ = false;
 };
 
 }  // namespace velumbra

@@ -17,15 +17,19 @@ find_package(ZLIB REQUIRED)
 target_link_libraries(velumbra_deps INTERFACE ZLIB::ZLIB)
 
 if(WIN32)
-  # CNG for AES and MD5; version.dll for the version resource; http.sys for the local server.
-  target_link_libraries(velumbra_deps INTERFACE bcrypt version httpapi ws2_32)
+  # CNG for AES, MD5, SHA-256 and ECDSA; version.dll for the version resource; http.sys for the
+  # local server; WinHTTP for the online update; shell32 for the command line of a restart.
+  target_link_libraries(velumbra_deps INTERFACE bcrypt version httpapi ws2_32 winhttp shell32)
 else()
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  # libcurl fetches the online update (a synchronous client for its worker thread).
+  find_package(CURL REQUIRED)
   find_package(Threads REQUIRED)
   # libmicrohttpd stands in for http.sys as the loopback server.
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(MHD REQUIRED IMPORTED_TARGET libmicrohttpd)
-  target_link_libraries(velumbra_deps INTERFACE OpenSSL::Crypto Threads::Threads PkgConfig::MHD)
+  target_link_libraries(velumbra_deps INTERFACE OpenSSL::Crypto CURL::libcurl Threads::Threads
+                                                PkgConfig::MHD)
 endif()
 
 if(NOT WIN32)

@@ -82,6 +82,7 @@ const OptionField kOptionFields[] = {
     VELUMBRA_OPTION(EX_BuildTime),
     VELUMBRA_OPTION(EX_Create_Update),
     VELUMBRA_OPTION(EX_Update_URL),
+    VELUMBRA_OPTION(EX_Update_PublicKey),
 };
 
 #undef VELUMBRA_OPTION

@@ -69,6 +69,9 @@ struct OptionSet {
   double EX_BuildTime = 0.0;  // OLE Automation date: days since 1899-12-30
   bool EX_Create_Update = false;
   std::string EX_Update_URL;
+  // Added by the packer, not by the vendor's options file: the vendor's public key that
+  // signs update control files (Base64 of the uncompressed P-256 point).
+  std::string EX_Update_PublicKey;
 
   bool operator==(const OptionSet&) const = default;
 };

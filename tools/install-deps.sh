@@ -8,11 +8,14 @@ packages=(
   # native build
   cmake ninja-build g++ pkg-config git
   zlib1g-dev libssl-dev nlohmann-json3-dev googletest libbenchmark-dev libmicrohttpd-dev
+  # the online update's HTTP client
+  libcurl4-openssl-dev
   # the 32-bit Linux build (the product's word size): the multilib compiler, the i386 builds of
   # the core's libraries (these co-install with the amd64 ones; GTK and WebKitGTK, whose -dev
   # packages don't, are left out: the 32-bit build has no desktop), and user-mode emulation
   # for kernels that don't run 32-bit programs themselves
   g++-multilib zlib1g-dev:i386 libssl-dev:i386 libmicrohttpd-dev:i386 libglib2.0-dev:i386
+  libcurl4-openssl-dev:i386
   qemu-user-static
   # fuzzing and sanitizers
   clang libclang-rt-14-dev

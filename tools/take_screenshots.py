@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
 """Takes the screenshots in docs/ from the built Linux shell: the example app packed in
 Chinese and in English, its window, header menu, context menu, splash, About box, exit
-password and clear-data dialogs, each on a virtual desktop.
+password and clear-data dialogs, the online update's what's-new and progress windows, each on
+a virtual desktop.
 
-usage: tools/take_screenshots.py [--linux-build build/linux] [--out docs]
+usage: tools/take_screenshots.py [--linux-build build/linux] [--out docs] [--only update]
 """
 import argparse
 import json
+import shutil
+import subprocess
 import sys
 import tempfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-from desktop import Accessibility, ShellProcess, VirtualDesktop  # noqa: E402
+from desktop import Accessibility, ShellProcess, VirtualDesktop, _kill  # noqa: E402
 
 LANGUAGES = {"zh": {"EX_Language_ID": 1, "EX_Title_String": "Velumbra 示例",
                     "EX_SoftName": "Velumbra 示例"},
@@ -138,18 +141,82 @@ class Shooter:
         finally:
             shell.close()
 
+    def packer(self, *words):
+        self.desktop.run([str(self.build / "tools" / "velumbra-pack"), *map(str, words)],
+                         timeout=120)
+
+    def shoot_update(self, language, options):
+        """A package at 1.0.0.0 that finds 1.1.0.0 on a slow loopback server."""
+        work = self.work / f"update-{language}"
+        work.mkdir()
+        self.packer("keygen", "--private", work / "private.pem", "--public", work / "public.pem")
+        server = subprocess.Popen(["/usr/bin/python3", str(ROOT / "tests" / "e2e" /
+                                                          "update_server.py"), str(work / "www")],
+                                  stdout=subprocess.PIPE, start_new_session=True)
+        try:
+            url = f"http://127.0.0.1:{int(server.stdout.readline())}/slow/app"
+            packages = {}
+            for version in ("1.0.0.0", "1.1.0.0"):
+                shell = work / f"shell-{version}"
+                shutil.copyfile(self.build / "app" / "velumbra", shell)
+                shell.chmod(0o755)
+                self.packer("add-resource", shell, "--version", version)
+                document = json.loads((ROOT / "examples" / "options.json").read_text("utf-8"))
+                document.update(options, EX_Create_Update=True, EX_Update_URL=url,
+                                EX_exeFileName="Demo")
+                (work / "options.json").write_text(json.dumps(document, ensure_ascii=False),
+                                                   encoding="utf-8")
+                packages[version] = work / version / "Demo"
+                packages[version].parent.mkdir()
+                self.packer("pack", "--shell", shell, "--content", ROOT / "examples" / "app",
+                            "--options", work / "options.json", "--output", packages[version],
+                            "--update-key", work / "public.pem")
+            (work / "www" / "slow" / "app").mkdir(parents=True)
+            shutil.copyfile(packages["1.1.0.0"], work / "www" / "slow" / "app" / "Demo-1.1.0")
+            notes = ("启动更快\n新的关于窗口\n修正了托盘菜单\n" if language == "zh" else
+                     "Faster start\nA new About box\nThe tray menu's fix\n")
+            (work / "notes.txt").write_text(notes, encoding="utf-8")
+            self.packer("sign-update", "--key", work / "private.pem", "--exe",
+                        packages["1.1.0.0"], "--notes", work / "notes.txt", "--url",
+                        "Demo-1.1.0", "--output", work / "www" / "slow" / "app" /
+                        "NewVersion.txt", "--display", "1.1.0")
+            shell = ShellProcess(self.desktop, packages["1.0.0.0"], work / "data")
+            try:
+                caption = ("Tolvaris New Version Detected" if language == "en" else
+                           "Tolvaris 发现新版本")
+                dialog = self.desktop.wait_for_named_window(shell.pid, caption)
+                self.a11y.wait_for_texts(shell.pid, caption)
+                self.save(dialog, f"whats-new-{language}")
+                self.a11y.activate(shell.pid, caption, "Start Update" if language == "en"
+                                   else "开始更新")
+                progress_caption = "Tolvaris Update" if language == "en" else "Tolvaris 更新"
+                progress = self.desktop.wait_for_named_window(shell.pid, progress_caption)
+                self.desktop.wait_for(
+                    lambda: any("MB /" in text for text in
+                                self.a11y.texts(shell.pid, progress_caption) or []),
+                    60, "the download's first bytes")
+                self.save(progress, f"update-progress-{language}")
+            finally:
+                shell.close()
+                subprocess.run(["pkill", "-KILL", "-g", str(shell.pid)], check=False)
+        finally:
+            _kill(server)
+
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--linux-build", default=str(ROOT / "build" / "linux"))
     parser.add_argument("--out", default=str(ROOT / "docs"))
+    parser.add_argument("--only", choices=["update"])
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="velumbra-shots-") as work:
         Path(args.out).mkdir(parents=True, exist_ok=True)
         shooter = Shooter(Path(args.linux_build), Path(args.out), Path(work))
         try:
             for language, options in LANGUAGES.items():
-                shooter.shoot(language, options)
+                if args.only is None:
+                    shooter.shoot(language, options)
+                shooter.shoot_update(language, options)
         finally:
             shooter.close()
 

@@ -7,6 +7,8 @@ Run in its own process with the desktop's environment (DISPLAY, DBUS_SESSION_BUS
   a11y_query.py elements PID WINDOW     [role, name] of every element of that window that is
                                         on screen (hidden ones are left out), as JSON
   a11y_query.py activate PID WINDOW NAME  runs the first action of the element named NAME
+  a11y_query.py contents PID WINDOW NAME  the text inside the element named NAME (a text
+                                        box's content), as JSON
 Exits with 3 when the window or element is not there (yet).
 """
 import json
@@ -72,6 +74,16 @@ def main():
                 action = element.get_action_iface()
                 if action is not None and action.get_n_actions() > 0:
                     action.do_action(0)
+                    return
+        sys.exit(3)
+    elif command == "contents":
+        window = window_named(pid, sys.argv[3])
+        for element in elements(window):
+            if element.get_name() == sys.argv[4]:
+                text = element.get_text_iface()
+                if text is not None:
+                    print(json.dumps(text.get_text(0, text.get_character_count()),
+                                     ensure_ascii=False))
                     return
         sys.exit(3)
     else:

@@ -361,6 +361,12 @@ class Accessibility:
         self.desktop.wait_for(lambda: window not in self.windows(pid), timeout,
                               f"window {window!r} to close")
 
+    def contents(self, pid, window, name, timeout=EVENT_LIMIT):
+        """The text inside the element named `name` (a text box), once it is there."""
+        out = self.desktop.wait_for(lambda: self._query("contents", pid, window, name), timeout,
+                                    f"{name!r} in window {window!r}")
+        return json.loads(out)
+
     def activate(self, pid, window, name, timeout=EVENT_LIMIT):
         """Runs the element's action (a button's click), waiting for it to appear."""
         self.desktop.wait_for(lambda: self._query("activate", pid, window, name) is not None,

@@ -1337,6 +1337,282 @@ class WindowsShellTest(PackagedAppTest):
         self.assertTrue(self.main_window(shell, "splash")["enabled"])
 
 
+class UpdateServer:
+    """tests/e2e/update_server.py serving a folder on loopback; ended by its id."""
+
+    SCRIPT = Path(__file__).resolve().parent / "update_server.py"
+
+    def __init__(self, folder):
+        self.process = subprocess.Popen(["/usr/bin/python3", str(self.SCRIPT), str(folder)],
+                                        stdout=subprocess.PIPE, start_new_session=True)
+        line = self.process.stdout.readline()
+        if not line.strip().isdigit():
+            _kill(self.process)
+            raise AssertionError("the update server did not start")
+        self.port = int(line)
+
+    def url(self, folder):
+        return f"http://127.0.0.1:{self.port}/{folder}"
+
+    def close(self):
+        _kill(self.process)
+        self.process.stdout.close()
+
+
+class UpdateFixtures(PackagedAppTest):
+    """Vendor keys and signed control files made with the packer, as a vendor makes them."""
+
+    def keygen(self, name):
+        private, public = self.work / f"{name}-private.pem", self.work / f"{name}-public.pem"
+        run_process([self.packer(), "keygen", "--private", str(private), "--public", str(public)])
+        self.assertEqual(private.stat().st_mode & 0o777, 0o600)
+        return private, public
+
+    @staticmethod
+    def key_text(public_pem):
+        """The key as the package carries it: Base64 of the point after the fixed DER head."""
+        import base64
+        body = "".join(public_pem.read_text().splitlines()[1:-1])
+        return base64.b64encode(base64.b64decode(body)[26:]).decode()
+
+    def publish(self, folder, executable, private_key, version, file_name, notes="One\nTwo\n",
+                display=None):
+        """`executable` published as `file_name` in `folder` with its signed control file."""
+        folder.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(executable, folder / file_name)
+        notes_path = self.work / "notes.txt"
+        notes_path.write_text(notes, encoding="utf-8")
+        command = [self.packer(), "sign-update", "--key", str(private_key), "--exe",
+                   str(executable), "--notes", str(notes_path), "--url", file_name,
+                   "--output", str(folder / "NewVersion.txt"), "--version", version]
+        if display:
+            command += ["--display", display]
+        run_process(command)
+
+
+class UpdateServerTest(UpdateFixtures):
+    """The check, download and replacement with the real HTTP client against a loopback
+    server that answers well and badly; the running executable changes only for a good
+    update."""
+
+    def linux_driver(self, url, key, running, installed):
+        return [str(Path(ARGS.linux_build) / "tests" / "velumbra_update_driver"), url, key,
+                running, str(installed)]
+
+    def wine_driver(self, url, key, running, installed):
+        """The Windows build's driver: WinHTTP and the rename-aside replacement."""
+        return [ARGS.wine, str(Path(ARGS.windows_build) / "tests" / "velumbra_update_driver.exe"),
+                url, key, running, "Z:" + str(installed).replace("/", "\\")]
+
+    def test_each_answer_of_the_server_ends_with_its_outcome(self):
+        self.run_cases(self.linux_driver, [])
+
+    def test_each_answer_of_the_server_ends_with_its_outcome_under_wine(self):
+        if not ARGS.windows_build:
+            self.skipTest("no Windows build given")
+        # The running file is renamed aside on Windows and stays until the next start.
+        self.run_cases(self.wine_driver, ["Demo.old"])
+
+    def run_cases(self, driver, left_after_install):
+        private, public = self.keygen("vendor")
+        other_private, _ = self.keygen("other")
+        root = self.work / "www"
+        new = self.work / "Demo-1.1"
+        new.write_bytes(os.urandom(300_000))
+        self.publish(root / "good", new, private, "1.1.0.0", "Demo-1.1")
+        self.publish(root / "tampered", new, private, "1.1.0.0", "Demo-1.1")
+        tampered = bytearray(new.read_bytes())
+        tampered[1000] ^= 1
+        (root / "tampered" / "Demo-1.1").write_bytes(tampered)
+        self.publish(root / "other-key", new, other_private, "1.1.0.0", "Demo-1.1")
+        self.publish(root / "unsigned", new, private, "1.1.0.0", "Demo-1.1")
+        signed = (root / "unsigned" / "NewVersion.txt").read_text(encoding="utf-8")
+        (root / "unsigned" / "NewVersion.txt").write_text(
+            signed[:signed.index("Signature: ")], encoding="utf-8")
+        self.publish(root / "downgrade", new, private, "0.9.0.0", "Demo-1.1")
+        self.publish(root / "same", new, private, "1.0.0.0", "Demo-1.1")
+        self.publish(root / "truncated", new, private, "1.1.0.0", "Demo-1.1")
+        (root / "truncated" / "Demo-1.1").write_bytes(new.read_bytes()[:150_000])
+        self.publish(root / "stop-midway", new, private, "1.1.0.0", "Demo-1.1")
+        self.publish(root / "loop", new, private, "1.1.0.0", "Demo-1.1")
+        (root / "huge").mkdir()
+        server = UpdateServer(root)
+        self.addCleanup(server.close)
+
+        # folder, check status, download status (None: no download), what the log line says
+        cases = [
+            ("good", 0, 10, "installed"),
+            ("tampered", 0, 7, "differs from the signed size or SHA-256"),
+            ("other-key", 4, None, "signature is wrong"),
+            ("unsigned", 4, None, "not signed"),
+            ("downgrade", 1, None, "is not newer than 1.0.0.0"),
+            ("same", 1, None, "is not newer than 1.0.0.0"),
+            ("truncated", 0, 7, "differs from the signed size or SHA-256"),
+            ("stop-midway", 0, 6, "Demo-1.1"),
+            ("loop", 2, None, "too many redirects"),
+            ("huge", 2, None, "larger than allowed"),
+        ]
+        old = b"the running executable, version 1.0.0.0"
+        for folder, check, download, log in cases:
+            with self.subTest(folder):
+                installed = self.work / "run" / folder / "Demo"
+                installed.parent.mkdir(parents=True)
+                installed.write_bytes(old)
+                started = time.monotonic()
+                out = run_process(driver(server.url(folder), self.key_text(public), "1.0.0.0",
+                                         installed), timeout=120).stdout.replace("\r\n", "\n")
+                self.assertIn(f"check {check}\n", out)
+                if download is None:
+                    self.assertNotIn("download", out.split("\n", 2)[0])
+                    self.assertNotIn("\ndownload ", out)
+                else:
+                    self.assertIn(f"download {download}\n", out)
+                self.assertIn(log, out)
+                self.assertLess(time.monotonic() - started, 60, "a bad server held the check")
+                self.assertEqual(installed.read_bytes(), new.read_bytes() if download == 10 else old)
+                left = ["Demo"] + (left_after_install if download == 10 else [])
+                self.assertEqual(sorted(p.name for p in installed.parent.iterdir()), sorted(left))
+
+
+class LinuxUpdateTest(DesktopTest, UpdateFixtures):
+    """The whole update of a packaged application on the Linux desktop."""
+
+    def versioned_shell(self, version):
+        shell = self.work / f"shell-{version}"
+        shutil.copyfile(self.shell(), shell)
+        shell.chmod(0o755)
+        run_process([self.packer(), "add-resource", str(shell), "--version", version])
+        return shell
+
+    def pack_updating(self, version, title, update_url, public, output, language=2):
+        """The example packed on a shell of `version` with online update and the vendor's key."""
+        document = json.loads(EXAMPLE_OPTIONS.read_text(encoding="utf-8"))
+        document.update({"EX_Create_Update": True, "EX_Update_URL": update_url,
+                         "EX_exeFileName": "Demo", "EX_Language_ID": language,
+                         "EX_Title_String": title, "EX_Include_SplashForm": False})
+        options = self.work / f"options-{version}.json"
+        options.write_text(json.dumps(document, ensure_ascii=False), encoding="utf-8")
+        run_process([self.packer(), "pack", "--shell", str(self.versioned_shell(version)),
+                     "--content", str(EXAMPLE_CONTENT), "--options", str(options),
+                     "--output", str(output), "--update-key", str(public)])
+        return output
+
+    def prepared_update(self, language=2):
+        """An installed Demo 1.0.0.0 and a published 1.1.0.0 on a loopback server."""
+        private, public = self.keygen("vendor")
+        server = UpdateServer(self.work / "www")
+        self.addCleanup(server.close)
+        url = server.url("slow/app")
+        install = self.work / "install"
+        install.mkdir()
+        installed = self.pack_updating("1.0.0.0", "Demo 1.0.0", url, public, install / "Demo",
+                                       language)
+        new = self.pack_updating("1.1.0.0", "Demo 1.1.0", url, public, self.work / "Demo-1.1",
+                                 language)
+        self.publish(self.work / "www" / "slow" / "app", new, private, "1.1.0.0", "Demo-1.1",
+                     notes="Faster start\n更快的启动\n", display="1.1.0")
+        return installed, new
+
+    def test_packer_refuses_online_update_without_a_key(self):
+        options = self.work / "options.json"
+        options.write_text(json.dumps({"EX_Create_Update": True}), encoding="utf-8")
+        result = run_process([self.packer(), "pack", "--shell", str(self.shell()), "--content",
+                              str(EXAMPLE_CONTENT), "--options", str(options), "--output",
+                              str(self.work / "app")], check=False)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("--update-key", result.stderr)
+        self.assertFalse((self.work / "app").exists())
+
+    def test_an_app_finds_its_new_version_installs_it_and_restarts_into_it(self):
+        installed, new = self.prepared_update()
+        shell = self.launch(installed)
+        caption = "Tolvaris New Version Detected"
+        texts = self.a11y.wait_for_texts(shell.pid, caption)
+        for text in ["Current Version: ", "1.0.0.0", "Latest Version: ", "1.1.0",
+                     "Update Content: ", "Start Update",
+                     "The program will automatically restart after the update is completed!"]:
+            self.assertIn(text, texts)
+        self.assertEqual(self.a11y.contents(shell.pid, caption, "Memo_WhatsNew"),
+                         "Faster start\r\n更快的启动\r\n")
+        self.a11y.activate(shell.pid, caption, "Start Update")
+
+        progress = self.a11y.wait_for_texts(shell.pid, "Tolvaris Update")
+        self.assertIn("Downloading the new version...", progress)
+        self.assertEqual(shell.wait_for_exit(), 0)
+        self.assertEqual(installed.read_bytes(), new.read_bytes())
+        self.assertEqual(sorted(p.name for p in installed.parent.iterdir()), ["Demo"])
+
+        # The new version runs in the old one's process group (beside the old one's engine
+        # processes while they end), started as the installed file, under the new title.
+        def group():
+            out = self.desktop.run(["pgrep", "-g", str(shell.pid)], check=False)
+            return [int(pid) for pid in out.split()]
+
+        def restarted():
+            found = []
+            for pid in group():
+                try:
+                    with open(f"/proc/{pid}/cmdline", "rb") as command_line:
+                        if command_line.read().split(b"\0")[0] == str(installed).encode():
+                            found.append(pid)
+                except OSError:
+                    pass
+            return found
+        self.addCleanup(lambda: [os.kill(pid, signal.SIGKILL) for pid in group()])
+        new_pid = self.desktop.wait_for(restarted, EVENT_LIMIT, "the restarted process")[0]
+        try:  # the new process writes where the old one did
+            window = self.desktop.wait_for_named_window(new_pid, "Demo 1.1.0")
+            self.desktop.wait_for_property(window, "_VELUMBRA_PAGE_LOADED", EVENT_LIMIT)
+        except AssertionError as error:
+            raise shell._failed(error) from None
+        with open(f"/proc/{new_pid}/exe", "rb") as image:
+            self.assertEqual(image.read(), new.read_bytes())
+        with open(f"/proc/{new_pid}/cmdline", "rb") as command_line:  # the same arguments
+            self.assertEqual(command_line.read(), str(installed).encode() + b"\0")
+
+    def test_cancel_during_the_download_keeps_the_running_version(self):
+        installed, _ = self.prepared_update()
+        before = installed.read_bytes()
+        shell = self.launch(installed)
+        caption = "Tolvaris New Version Detected"
+        self.a11y.wait_for_texts(shell.pid, caption)
+        self.a11y.activate(shell.pid, caption, "Start Update")
+        self.a11y.wait_for_texts(shell.pid, "Tolvaris Update")
+        self.a11y.activate(shell.pid, "Tolvaris Update", "Cancel")
+        self.a11y.wait_for_window_gone(shell.pid, "Tolvaris Update")
+        self.assertTrue(shell.running())
+        self.assertEqual(installed.read_bytes(), before)
+        self.assertEqual(sorted(p.name for p in installed.parent.iterdir()), ["Demo"])
+
+    def refused(self, make_unwritable, message):
+        installed, _ = self.prepared_update(language=1)
+        before = installed.read_bytes()
+        make_unwritable(installed)
+        shell = self.launch(installed)
+        texts = self.a11y.wait_for_texts(shell.pid, "警告")
+        self.assertIn(message, texts)
+        self.a11y.activate(shell.pid, "警告", "OK")
+        self.assertEqual(shell.wait_for_exit(), 0)
+        self.assertEqual(installed.read_bytes(), before)
+        self.assertEqual(sorted(p.name for p in installed.parent.iterdir()), ["Demo"])
+
+    def test_a_read_only_executable_is_not_updated(self):
+        self.refused(lambda exe: exe.chmod(0o555),
+                     "程序发现新版本需要进行升级！\r\n\r\n但目前程序是只读属性，无法写入，将会导致循环升级，"
+                     "请将程序只读属性关闭！")
+
+    def test_an_unwritable_folder_is_not_updated(self):
+        def lock_folder(exe):
+            exe.parent.chmod(0o555)
+            self.addCleanup(exe.parent.chmod, 0o755)
+            if os.geteuid() == 0:  # root writes into any folder whose mode says no
+                run_process(["chattr", "+i", str(exe.parent)])
+                self.addCleanup(run_process, ["chattr", "-i", str(exe.parent)])
+        self.refused(lock_folder,
+                     "程序发现新版本需要进行升级！\r\n\r\n但目前程序所在目录不允许写入，将会导致循环升级，"
+                     "请将程序允许写入权限打开！")
+
+
 def _flatten(suite):
     for item in suite:
         if isinstance(item, unittest.TestSuite):
@@ -1360,6 +1636,8 @@ def main():
     suite.addTests(loader.loadTestsFromTestCase(LinuxShellWindowsTest))
     suite.addTests(loader.loadTestsFromTestCase(LinuxShellLookTest))
     suite.addTests(loader.loadTestsFromTestCase(VirtualDesktopTest))
+    suite.addTests(loader.loadTestsFromTestCase(UpdateServerTest))
+    suite.addTests(loader.loadTestsFromTestCase(LinuxUpdateTest))
     if ARGS.windows_build and ARGS.windows_product:
         suite.addTests(loader.loadTestsFromTestCase(WindowsPackageTest))
         suite.addTests(loader.loadTestsFromTestCase(WindowsShellTest))

@@ -85,6 +85,18 @@ std::string PrepareOptionsForSealing(std::string_view json_text) {
   return EscapeNonAscii(json_text);
 }
 
+std::string WithUpdateKeyMember(std::string_view prepared_json, const std::string& key_text) {
+  const auto open = prepared_json.find('{');
+  if (open == std::string_view::npos) throw PackError("options file must hold a JSON object");
+  const auto next = prepared_json.find_first_not_of(" \t\r\n", open + 1);
+  const bool empty_object = next != std::string_view::npos && prepared_json[next] == '}';
+  std::string out(prepared_json.substr(0, open + 1));
+  out += "\"EX_Update_PublicKey\":\"" + key_text + "\"";
+  if (!empty_object) out += ",";
+  out += prepared_json.substr(open + 1);
+  return out;
+}
+
 std::string SealOptionsDocument(std::string_view json_text) {
   std::string sealed = SealText(PrepareOptionsForSealing(json_text), settings::kConfigIvText,
                                 settings::kConfigKeyText);

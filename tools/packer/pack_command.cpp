@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "payload/base64.h"
+#include "payload/option_set.h"
 #include "payload/payload_footer.h"
 #include "platform/ansi_codepage.h"
 #include "platform/file_stream.h"
@@ -11,6 +13,7 @@
 #include "tools/packer/pack_errors.h"
 #include "tools/packer/pe_resources.h"
 #include "tools/packer/shell_image.h"
+#include "tools/packer/update_keys.h"
 #include "tools/packer/zip_writer.h"
 #include "velumbra/build_settings.h"
 
@@ -22,6 +25,17 @@ using platform::FileAccess;
 using platform::FileCreation;
 using platform::FileStream;
 
+Bytes ReadSmallFile(const std::string& utf8_path, const std::string& what) {
+  std::error_code error;
+  const fs::path path = platform::PathFromUtf8(utf8_path);
+  if (!fs::is_regular_file(path, error)) throw PackError(what + " not found: " + utf8_path);
+  constexpr std::uintmax_t kMaxSmallFileSize = std::uintmax_t{64} * 1024;
+  if (fs::file_size(path, error) > kMaxSmallFileSize)
+    throw PackError(what + " too large: " + utf8_path);
+  FileStream file(utf8_path, FileAccess::kRead, FileCreation::kOpenExisting, platform::kShareRead);
+  return platform::ReadAll(file);
+}
+
 std::string ReadOptionsFile(const std::string& utf8_path) {
   std::error_code error;
   const fs::path path = platform::PathFromUtf8(utf8_path);
@@ -32,6 +46,24 @@ std::string ReadOptionsFile(const std::string& utf8_path) {
   FileStream file(utf8_path, FileAccess::kRead, FileCreation::kOpenExisting, platform::kShareRead);
   const Bytes bytes = platform::ReadAll(file);
   return std::string(bytes.begin(), bytes.end());
+}
+
+// The options as the shell will read them, with the vendor's update key sealed in. A package
+// that updates itself must carry the key that its control files are checked with.
+std::string SealedOptionsWithUpdateKey(const PackRequest& request) {
+  const std::string prepared = PrepareOptionsForSealing(ReadOptionsFile(request.options_path));
+  if (request.update_key_path.empty()) {
+    if (ParseOptionSet(prepared).EX_Create_Update) {
+      throw PackError(
+          "EX_Create_Update is on, but no update key was given: pass the vendor's public key "
+          "with --update-key PUBLIC.pem (velumbra-pack keygen makes a key pair)");
+    }
+    return SealOptionsDocument(prepared);
+  }
+  const Bytes pem = ReadSmallFile(request.update_key_path, "update key");
+  const platform::EcP256PublicKey key =
+      ParsePublicKeyPem(std::string_view(reinterpret_cast<const char*>(pem.data()), pem.size()));
+  return SealOptionsDocument(WithUpdateKeyMember(prepared, EncodeBase64(key)));
 }
 
 // Puts the sealed configuration where the target's shell looks for it.
@@ -83,7 +115,7 @@ void WritePackage(const std::string& path, const ShellImage& shell,
 }  // namespace
 
 void PackApplication(const PackRequest& request, const ProgressSink& progress) {
-  const std::string sealed = SealOptionsDocument(ReadOptionsFile(request.options_path));
+  const std::string sealed = SealedOptionsWithUpdateKey(request);
   const std::vector<ContentFile> files = ListContentFolder(request.content_folder);
   ShellImage shell = LoadShellImage(request.shell_path);
   PlaceUserData(shell, sealed);

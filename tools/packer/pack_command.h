@@ -12,6 +12,8 @@ struct PackRequest {
   std::string content_folder;
   std::string options_path;
   std::string output_path;
+  // The vendor's update key (a PEM public key file); required when EX_Create_Update is on.
+  std::string update_key_path;
 };
 
 struct PackProgress {

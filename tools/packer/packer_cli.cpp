@@ -17,6 +17,7 @@
 #include "tools/packer/package_contents.h"
 #include "tools/packer/resource_command.h"
 #include "tools/packer/serve_command.h"
+#include "tools/packer/update_commands.h"
 #include "tools/packer/version_resource.h"
 
 namespace velumbra::packer {
@@ -25,8 +26,18 @@ namespace {
 constexpr const char* kUsage =
     "usage:\n"
     "  velumbra-pack pack --shell SHELL --content FOLDER --options OPTIONS.json --output APP\n"
+    "                    [--update-key PUBLIC.pem]\n"
     "      Packs a built shell (Windows .exe or Linux executable), a folder of web content\n"
-    "      and an options file into one executable APP.\n"
+    "      and an options file into one executable APP. With EX_Create_Update on, the\n"
+    "      vendor's public update key is required; it is sealed in with the options.\n"
+    "  velumbra-pack keygen --private PRIVATE.pem --public PUBLIC.pem\n"
+    "      Makes a new update key pair (ECDSA P-256); the private key file is readable by\n"
+    "      its owner only. Existing files are never overwritten.\n"
+    "  velumbra-pack sign-update --key PRIVATE.pem --exe NEW --notes NOTES.txt --url ADDRESS\n"
+    "                           --output NewVersion.txt [--version 1.1.0.0] [--display TEXT]\n"
+    "      Writes the signed control file announcing NEW (its file version unless --version\n"
+    "      is given) with the change notes, one per line; ADDRESS is where NEW is published,\n"
+    "      absolute or relative to the update folder.\n"
     "  velumbra-pack inspect APP\n"
     "      Prints the options as the shell loads them and the archive's entries.\n"
     "  velumbra-pack extract APP ENTRY [--output FILE] [--offset N] [--length N]\n"
@@ -79,8 +90,33 @@ int RunPack(const CommandLine& line, std::ostream& out) {
   request.content_folder = line.Required("content");
   request.options_path = line.Required("options");
   request.output_path = line.Required("output");
+  request.update_key_path = line.Optional("update-key").value_or("");
   PackApplication(request, ProgressPrinter());
   out << "packed " << request.output_path << "\n";
+  return 0;
+}
+
+int RunKeygen(const CommandLine& line, std::ostream& out) {
+  if (!line.positional.empty()) throw UsageError(UsageOf("keygen"));
+  const std::string private_path = line.Required("private");
+  const std::string public_path = line.Required("public");
+  GenerateUpdateKeys(private_path, public_path);
+  out << "private key " << private_path << " (keep it secret), public key " << public_path << "\n";
+  return 0;
+}
+
+int RunSignUpdate(const CommandLine& line, std::ostream& out) {
+  if (!line.positional.empty()) throw UsageError(UsageOf("sign-update"));
+  SignUpdateRequest request;
+  request.private_key_path = line.Required("key");
+  request.executable_path = line.Required("exe");
+  request.notes_path = line.Required("notes");
+  request.address = line.Required("url");
+  request.output_path = line.Required("output");
+  request.version = line.Optional("version").value_or("");
+  request.display = line.Optional("display").value_or("");
+  const std::string version = SignUpdate(request);
+  out << "signed " << request.output_path << " announcing " << version << "\n";
   return 0;
 }
 
@@ -174,6 +210,8 @@ int Run(const std::vector<std::string>& words, std::ostream& out) {
   if (verb == "extract") return RunExtract(line, out);
   if (verb == "add-resource") return RunAddResource(line);
   if (verb == "serve") return RunServe(line, out);
+  if (verb == "keygen") return RunKeygen(line, out);
+  if (verb == "sign-update") return RunSignUpdate(line, out);
   throw UsageError(kUsage);
 }
 
