@@ -7,6 +7,7 @@
 #include "payload/path_hash.h"
 #include "payload/payload_footer.h"
 #include "platform/file_stream.h"
+#include "platform/process_liveness.h"
 #include "tests/unit/test_files.h"
 #include "tests/unit/test_folder.h"
 
@@ -81,6 +82,30 @@ TEST_F(ReplaceContentArchiveTest, FailedCheckKeepsTheEarlierArchive) {
   EXPECT_EQ(message, "A2_3: Footer 校验失败(可能未包含附加数据)！");
   EXPECT_EQ(testing::ReadFile(archive_), (Bytes{1}));
   EXPECT_EQ(FilesInFolder(), 2u);
+}
+
+TEST_F(ReplaceContentArchiveTest, RemovesOnlyCopiesLeftByProcessesThatNoLongerRun) {
+  const std::string self = std::to_string(platform::CurrentProcessId());
+  const std::string gone = "4000000000";  // above any process id in use
+  struct Case {
+    std::string name;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"UI.zip." + gone + ".123.tmp", false},    {"UI.zip." + gone + ".9.tmp", false},
+      {"UI.zip." + self + ".77.tmp", true},  // a running writer
+      {"UI.zip.12345678901234567890.tmp", true}, {"UI.zip." + gone + ".tmp", true},
+      {"UI.zip." + gone + ".x1.tmp", true},      {"Other.zip." + gone + ".5.tmp", true},
+      {"UI.zip." + gone + ".5.tmp.keep", true},
+  };
+  for (const auto& c : cases) testing::WriteFile(folder_.File(c.name), {1});
+  WritePackage({1, 2});
+  std::string message;
+  ASSERT_TRUE(ReplaceContentArchive(exe_, archive_, message)) << message;
+  for (const auto& c : cases) {
+    EXPECT_EQ(fs::exists(folder_.path() / c.name), c.kept) << c.name;
+  }
+  EXPECT_EQ(testing::ReadFile(archive_), (Bytes{1, 2}));
 }
 
 }  // namespace
