@@ -81,6 +81,14 @@ std::size_t FileStream::Read(void* buffer, std::size_t size) {
   }
 }
 
+std::size_t FileStream::ReadAt(std::int64_t offset, void* buffer, std::size_t size) const {
+  for (;;) {
+    const ssize_t got = ::pread(static_cast<int>(handle_), buffer, size, offset);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) ThrowErrno("read");
+  }
+}
+
 void FileStream::Write(const void* data, std::size_t size) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   while (size > 0) {

@@ -69,6 +69,20 @@ std::size_t FileStream::Read(void* buffer, std::size_t size) {
   return got;
 }
 
+std::size_t FileStream::ReadAt(std::int64_t offset, void* buffer, std::size_t size) const {
+  // On a handle opened for synchronous I/O the offset in OVERLAPPED makes the read positional.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  DWORD got = 0;
+  const DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+  if (!::ReadFile(AsHandle(handle_), buffer, wanted, &got, &at)) {
+    if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+    ThrowLastError("read");
+  }
+  return got;
+}
+
 void FileStream::Write(const void* data, std::size_t size) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   while (size > 0) {

@@ -79,7 +79,8 @@ HttpReply ReplyFromBytes(std::shared_ptr<const Bytes> bytes, const HttpRequest& 
   return EntryReply(range, size, content_type, std::move(body));
 }
 
-// Full sharing: the archive may be read by other requests and replaced while being served.
+// Full sharing: other copies of the shell may read the archive and replace its name (by
+// rename) while this one keeps serving the file it opened.
 std::unique_ptr<platform::FileStream> OpenArchive(const std::string& path) {
   try {
     return std::make_unique<platform::FileStream>(
@@ -103,7 +104,8 @@ ContentRequestHandler::ContentRequestHandler(std::string archive_path,
     : archive_path_(std::move(archive_path)),
       run_segment_(std::move(run_segment)),
       ansi_password_(platform::Utf8ToAnsi(password)),
-      mode_(mode) {}
+      mode_(mode),
+      archive_file_(OpenArchive(archive_path_)) {}
 
 ContentRequestHandler::ContentRequestHandler(std::string archive_path, std::string run_segment,
                                              std::string_view password, ContentServingMode mode)
@@ -131,26 +133,31 @@ HttpReply ContentRequestHandler::Serve(const HttpRequest& request) {
   return ServeStreamed(entry_name, request, content_type);
 }
 
+std::shared_ptr<const platform::FileStream> ContentRequestHandler::HeldArchive() {
+  const std::lock_guard lock(archive_mutex_);
+  if (!archive_file_) {
+    if (auto opened = OpenArchive(archive_path_)) archive_file_ = std::move(opened);
+  }
+  return archive_file_;
+}
+
 HttpReply ContentRequestHandler::ServeStreamed(const std::string& entry_name,
                                                const HttpRequest& request,
                                                const std::string& content_type) {
-  // The file examined alike before and after opening is the file that was opened.
-  const std::optional<ArchiveFileKey> before = ExamineArchiveFile(archive_path_);
-  if (before) {
-    if (const std::shared_ptr<CachedArchive> known = cache_.Find(*before)) {
-      const ZipEntryInfo* entry = entry_name.empty() ? nullptr : known->Find(entry_name);
-      if (!entry) return NotFoundReply();
-      const auto index = static_cast<std::size_t>(entry - known->directory().entries().data());
-      if (auto bytes = known->SmallEntry(index)) {
-        return ReplyFromBytes(std::move(bytes), request, content_type);
-      }
+  const std::shared_ptr<const platform::FileStream> held = HeldArchive();
+  if (!held) return MissingArchiveReply();
+  // The held file never changes under this handler, so one key serves its whole life.
+  const ArchiveFileKey key{archive_path_, static_cast<std::uint64_t>(held->Size()), 0};
+  if (const std::shared_ptr<CachedArchive> known = cache_.Find(key)) {
+    const ZipEntryInfo* entry = entry_name.empty() ? nullptr : known->Find(entry_name);
+    if (!entry) return NotFoundReply();
+    const auto index = static_cast<std::size_t>(entry - known->directory().entries().data());
+    if (auto bytes = known->SmallEntry(index)) {
+      return ReplyFromBytes(std::move(bytes), request, content_type);
     }
   }
-  std::unique_ptr<platform::FileStream> file = OpenArchive(archive_path_);
-  if (!file) return MissingArchiveReply();
-  const std::optional<ArchiveFileKey> after = ExamineArchiveFile(archive_path_);
-  std::shared_ptr<CachedArchive> archive =
-      cache_.Get(before == after ? before : std::nullopt, *file);
+  auto file = std::make_unique<platform::SharedFileView>(held);
+  std::shared_ptr<CachedArchive> archive = cache_.Get(key, *file);
 
   const ZipDirectory& directory = archive->directory();
   const ZipEntryInfo* entry = entry_name.empty() ? nullptr : archive->Find(entry_name);
@@ -179,13 +186,14 @@ HttpReply ContentRequestHandler::ServeStreamed(const std::string& entry_name,
 HttpReply ContentRequestHandler::ServeWholeEntry(const std::string& entry_name,
                                                  const HttpRequest& request,
                                                  const std::string& content_type) {
-  std::unique_ptr<platform::FileStream> file = OpenArchive(archive_path_);
-  if (!file) return MissingArchiveReply();
-  const ZipDirectory directory = ZipDirectory::Read(*file);
+  const std::shared_ptr<const platform::FileStream> held = HeldArchive();
+  if (!held) return MissingArchiveReply();
+  platform::SharedFileView file(held);
+  const ZipDirectory directory = ZipDirectory::Read(file);
   const ZipEntryInfo* entry = FindEntry(directory, entry_name);
   if (!entry) return NotFoundReply();
   return ReplyFromBytes(
-      std::make_shared<const Bytes>(ReadWholeZipEntry(*file, *entry, ansi_password_)), request,
+      std::make_shared<const Bytes>(ReadWholeZipEntry(file, *entry, ansi_password_)), request,
       content_type);
 }
 

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "platform/file_stream.h"
 #include "server/archive_cache.h"
 #include "server/http_exchange.h"
 
@@ -24,7 +27,9 @@ class ContentRequestHandler {
  public:
   using RunSegmentFunction = std::function<std::string()>;
 
-  // Serves the archive at `archive_path`, worked out once by the caller. `run_segment` is
+  // Serves the archive at `archive_path`, worked out once by the caller. The file is opened
+  // here (or at the first request that finds it) and kept open: another application that
+  // replaces the archive at that path never changes what this handler serves. `run_segment` is
   // asked per accepted request, since the server makes a fresh one at every start.
   // `password` is UTF-8 text.
   ContentRequestHandler(std::string archive_path, RunSegmentFunction run_segment,
@@ -43,6 +48,8 @@ class ContentRequestHandler {
   HttpReply Serve(const HttpRequest& request);
   HttpReply ServeStreamed(const std::string& entry_name, const HttpRequest& request,
                           const std::string& content_type);
+  // The archive file this handler serves, opened once; null while it can't be opened.
+  std::shared_ptr<const platform::FileStream> HeldArchive();
   HttpReply ServeWholeEntry(const std::string& entry_name, const HttpRequest& request,
                             const std::string& content_type);
 
@@ -51,6 +58,8 @@ class ContentRequestHandler {
   std::string ansi_password_;
   ContentServingMode mode_;
   ArchiveCache cache_;
+  std::mutex archive_mutex_;
+  std::shared_ptr<const platform::FileStream> archive_file_;
 };
 
 // A handler shared by the server's worker threads: the shell passes its content archive (under

@@ -211,31 +211,29 @@ TEST_F(ContentStreamingTest, WrongCrcOfAStreamedEntryBreaksTheBodyAtItsEnd) {
   EXPECT_EQ(Collect(whole.Handle(Request(kBase + "media/video.mp4"))).status, 500);
 }
 
-TEST_F(ContentStreamingTest, ReplacedArchiveIsPickedUp) {
+TEST_F(ContentStreamingTest, ReplacedArchiveDoesNotChangeWhatARunningHandlerServes) {
+  const Bytes first = NoiseBytes(3000, 1), second = NoiseBytes(5000, 2);
+  WriteFile(archive_path_,
+            BuildZip({{"a.bin", first, {ZipCompression::kStore}}, {"b.txt", TextBytes(100)}}));
   ContentRequestHandler handler = MakeHandler(ContentServingMode::kStreamed);
-  // Same names and sizes, so the two archives have the same size too.
-  const Bytes first = NoiseBytes(3000, 1), second = NoiseBytes(3000, 2);
-  const auto archive_with = [](const Bytes& data) {
-    return BuildZip({{"a.bin", data, {ZipCompression::kStore}}, {"b.txt", TextBytes(100)}});
-  };
-  WriteFile(archive_path_, archive_with(first));
-  EXPECT_EQ(Collect(handler.Handle(Request(kBase + "a.bin"))).body, first);
-  EXPECT_EQ(Collect(handler.Handle(Request(kBase + "a.bin", "bytes=10-19"))).body,
-            Slice(first, 10, 10));
+  ContentRequestHandler whole = MakeHandler(ContentServingMode::kWholeEntry);
 
-  const auto old_time = std::filesystem::last_write_time(platform::PathFromUtf8(archive_path_));
+  // Another application in the same folder copies its own archive over the name.
   const std::string next = folder_.File("UI.zip.new");
-  WriteFile(next, archive_with(second));
-  std::filesystem::last_write_time(platform::PathFromUtf8(next), old_time + std::chrono::hours(1));
+  WriteFile(next,
+            BuildZip({{"a.bin", second, {ZipCompression::kStore}}, {"c.txt", TextBytes(10)}}));
   std::filesystem::rename(platform::PathFromUtf8(next), platform::PathFromUtf8(archive_path_));
-  EXPECT_EQ(Collect(handler.Handle(Request(kBase + "a.bin"))).body, second);
 
-  // A different size alone is enough, whatever the clock says.
-  WriteFile(archive_path_, BuildZip({{"a.bin", first, {ZipCompression::kStore}}}));
-  std::filesystem::last_write_time(platform::PathFromUtf8(archive_path_),
-                                   old_time + std::chrono::hours(1));
-  EXPECT_EQ(Collect(handler.Handle(Request(kBase + "a.bin"))).body, first);
-  EXPECT_EQ(Collect(handler.Handle(Request(kBase + "b.txt"))).status, 404);
+  for (ContentRequestHandler* running : {&handler, &whole}) {
+    EXPECT_EQ(Collect(running->Handle(Request(kBase + "a.bin"))).body, first);
+    EXPECT_EQ(Collect(running->Handle(Request(kBase + "a.bin", "bytes=10-19"))).body,
+              Slice(first, 10, 10));
+    EXPECT_EQ(Collect(running->Handle(Request(kBase + "b.txt"))).status, 200);
+    EXPECT_EQ(Collect(running->Handle(Request(kBase + "c.txt"))).status, 404);
+  }
+  // A handler made after the replacement serves the new archive.
+  ContentRequestHandler later = MakeHandler(ContentServingMode::kStreamed);
+  EXPECT_EQ(Collect(later.Handle(Request(kBase + "a.bin"))).body, second);
 }
 
 TEST_F(ContentStreamingTest, ConcurrentRequestsGetTheirOwnBytes) {

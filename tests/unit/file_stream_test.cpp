@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "platform/ansi_codepage.h"
 #include "tests/unit/test_folder.h"
 
@@ -65,6 +68,30 @@ TEST(FileStreamTest, ReaderThatSharesOnlyReadingKeepsWritersOut) {
   EXPECT_THROW(FileStream(path, FileAccess::kWrite, FileCreation::kOpenExisting, kShareRead),
                FileError);
   EXPECT_NO_THROW(FileStream(path, FileAccess::kRead, FileCreation::kOpenExisting, kShareRead));
+}
+
+TEST(FileStreamTest, SharedViewsReadOneOpenFileEachAtTheirOwnPosition) {
+  TestFolder folder;
+  const std::string path = folder.File("data.bin");
+  {
+    FileStream file(path, FileAccess::kWrite, FileCreation::kCreateAlways, kShareRead);
+    WriteText(file, "0123456789");
+  }
+  const auto shared = std::make_shared<const FileStream>(
+      path, FileAccess::kRead, FileCreation::kOpenExisting, kShareRead | kShareWrite);
+  SharedFileView first(shared), second(shared);
+  first.Seek(7);
+  char bytes[3];
+  second.ReadExact(bytes, 2);
+  EXPECT_EQ(std::string(bytes, 2), "01");
+  first.ReadExact(bytes, 3);
+  EXPECT_EQ(std::string(bytes, 3), "789");
+  EXPECT_EQ(first.Read(bytes, 3), 0u);  // at the end
+  second.ReadExact(bytes, 3);
+  EXPECT_EQ(std::string(bytes, 3), "234");
+  EXPECT_EQ(second.Position(), 5);
+  EXPECT_EQ(first.Size(), 10);
+  EXPECT_THROW(first.Write(bytes, 1), FileError);
 }
 
 TEST(FileStreamTest, NonAsciiPathsWork) {
