@@ -104,8 +104,7 @@ ContentRequestHandler::ContentRequestHandler(std::string archive_path,
     : archive_path_(std::move(archive_path)),
       run_segment_(std::move(run_segment)),
       ansi_password_(platform::Utf8ToAnsi(password)),
-      mode_(mode),
-      archive_file_(OpenArchive(archive_path_)) {}
+      mode_(mode) {}
 
 ContentRequestHandler::ContentRequestHandler(std::string archive_path, std::string run_segment,
                                              std::string_view password, ContentServingMode mode)
@@ -128,6 +127,9 @@ HttpReply ContentRequestHandler::Handle(const HttpRequest& request) {
 HttpReply ContentRequestHandler::Serve(const HttpRequest& request) {
   const std::string content_type = GetContentType(request.path);
   const std::string entry_name = EntryNameFromPath(request.path, run_segment_());
+  // Only a request for an entry opens the archive: the shell copies its archive out after the
+  // server has started, and the first page request comes after that.
+  if (entry_name.empty()) return NotFoundReply();
   if (mode_ == ContentServingMode::kWholeEntry)
     return ServeWholeEntry(entry_name, request, content_type);
   return ServeStreamed(entry_name, request, content_type);

@@ -28,9 +28,9 @@ class ContentRequestHandler {
   using RunSegmentFunction = std::function<std::string()>;
 
   // Serves the archive at `archive_path`, worked out once by the caller. The file is opened
-  // here (or at the first request that finds it) and kept open: another application that
-  // replaces the archive at that path never changes what this handler serves. `run_segment` is
-  // asked per accepted request, since the server makes a fresh one at every start.
+  // by the first request for an entry that finds it, and kept open: another application that
+  // replaces the archive at that path afterwards never changes what this handler serves.
+  // `run_segment` is asked per accepted request, since the server makes a fresh one at every start.
   // `password` is UTF-8 text.
   ContentRequestHandler(std::string archive_path, RunSegmentFunction run_segment,
                         std::string_view password,

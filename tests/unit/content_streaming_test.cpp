@@ -217,6 +217,12 @@ TEST_F(ContentStreamingTest, ReplacedArchiveDoesNotChangeWhatARunningHandlerServ
             BuildZip({{"a.bin", first, {ZipCompression::kStore}}, {"b.txt", TextBytes(100)}}));
   ContentRequestHandler handler = MakeHandler(ContentServingMode::kStreamed);
   ContentRequestHandler whole = MakeHandler(ContentServingMode::kWholeEntry);
+  for (ContentRequestHandler* running : {&handler, &whole}) {
+    EXPECT_EQ(Collect(running->Handle(Request(kBase + "b.txt"))).status, 200);
+  }
+  // The shell starts its server before it copies its archive out: a handler that has served
+  // nothing yet serves what is there at its first request.
+  ContentRequestHandler not_yet_used = MakeHandler(ContentServingMode::kStreamed);
 
   // Another application in the same folder copies its own archive over the name.
   const std::string next = folder_.File("UI.zip.new");
@@ -231,9 +237,8 @@ TEST_F(ContentStreamingTest, ReplacedArchiveDoesNotChangeWhatARunningHandlerServ
     EXPECT_EQ(Collect(running->Handle(Request(kBase + "b.txt"))).status, 200);
     EXPECT_EQ(Collect(running->Handle(Request(kBase + "c.txt"))).status, 404);
   }
-  // A handler made after the replacement serves the new archive.
-  ContentRequestHandler later = MakeHandler(ContentServingMode::kStreamed);
-  EXPECT_EQ(Collect(later.Handle(Request(kBase + "a.bin"))).body, second);
+  EXPECT_EQ(Collect(not_yet_used.Handle(Request(kBase + "a.bin"))).body, second);
+  EXPECT_EQ(Collect(not_yet_used.Handle(Request(kBase + "b.txt"))).status, 404);
 }
 
 TEST_F(ContentStreamingTest, ConcurrentRequestsGetTheirOwnBytes) {
