@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "payload/path_hash.h"
 #include "payload/payload_footer.h"
@@ -106,6 +107,41 @@ TEST_F(ReplaceContentArchiveTest, RemovesOnlyCopiesLeftByProcessesThatNoLongerRu
     EXPECT_EQ(fs::exists(folder_.path() / c.name), c.kept) << c.name;
   }
   EXPECT_EQ(testing::ReadFile(archive_), (Bytes{1, 2}));
+}
+
+// A running shell holds its archive open (sharing reading, writing and replacement) and keeps
+// serving it; another start replaces the name anyway. Windows refuses to rename over an open
+// file, so there the held file moves aside and a later start removes it once its name shows
+// that no running process wrote it.
+TEST_F(ReplaceContentArchiveTest, ReplacesAnArchiveThatARunningShellHoldsOpen) {
+  testing::WriteFile(archive_, {1, 2, 3});
+  auto held = std::make_unique<platform::FileStream>(
+      archive_, platform::FileAccess::kRead, platform::FileCreation::kOpenExisting,
+      platform::kShareRead | platform::kShareWrite | platform::kShareDelete);
+  WritePackage({4, 5});
+  std::string message;
+  ASSERT_TRUE(ReplaceContentArchive(exe_, archive_, message)) << message;
+  EXPECT_EQ(testing::ReadFile(archive_), (Bytes{4, 5}));
+  Bytes old(3);
+  ASSERT_EQ(held->ReadAt(0, old.data(), old.size()), 3u);
+  EXPECT_EQ(old, (Bytes{1, 2, 3}));
+
+  // Whatever name the held file has now, a start while its holder runs leaves it readable,
+  // also when the name says its writer is gone.
+  for (const auto& entry : fs::directory_iterator(folder_.path())) {
+    const std::string name = platform::PathToUtf8(entry.path().filename());
+    if (name != "UI.zip" && name != "app.exe")
+      fs::rename(entry.path(), folder_.path() / "UI.zip.4000000000.1.tmp");
+  }
+  WritePackage({6});
+  ASSERT_TRUE(ReplaceContentArchive(exe_, archive_, message)) << message;
+  EXPECT_EQ(testing::ReadFile(archive_), (Bytes{6}));
+  ASSERT_EQ(held->ReadAt(0, old.data(), old.size()), 3u);
+  EXPECT_EQ(old, (Bytes{1, 2, 3}));
+  held.reset();
+  WritePackage({7});
+  ASSERT_TRUE(ReplaceContentArchive(exe_, archive_, message)) << message;
+  EXPECT_FALSE(fs::exists(folder_.path() / "UI.zip.4000000000.1.tmp"));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "payload/content_archive.h"
+#include "payload/payload_footer.h"
 #include "payload/zip_error.h"
 #include "platform/ansi_codepage.h"
 #include "platform/file_stream.h"
@@ -224,11 +226,21 @@ TEST_F(ContentStreamingTest, ReplacedArchiveDoesNotChangeWhatARunningHandlerServ
   // nothing yet serves what is there at its first request.
   ContentRequestHandler not_yet_used = MakeHandler(ContentServingMode::kStreamed);
 
-  // Another application in the same folder copies its own archive over the name.
-  const std::string next = folder_.File("UI.zip.new");
-  WriteFile(next,
-            BuildZip({{"a.bin", second, {ZipCompression::kStore}}, {"c.txt", TextBytes(10)}}));
-  std::filesystem::rename(platform::PathFromUtf8(next), platform::PathFromUtf8(archive_path_));
+  // Another application in the same folder copies its own archive over the name, as its start
+  // does (on Windows the name of a file held open can't be replaced, only moved aside).
+  const Bytes other_archive =
+      BuildZip({{"a.bin", second, {ZipCompression::kStore}}, {"c.txt", TextBytes(10)}});
+  const FooterBytes footer = EncodePayloadFooter(MakePayloadFooter(64, other_archive.size()));
+  {
+    platform::FileStream other_app(folder_.File("other.exe"), platform::FileAccess::kWrite,
+                                   platform::FileCreation::kCreateAlways, platform::kShareNone);
+    const Bytes image(64, 0x4D);
+    for (const Bytes* part : {&image, &other_archive}) other_app.Write(part->data(), part->size());
+    other_app.Write(footer.data(), footer.size());
+  }
+  std::string message;
+  ASSERT_TRUE(ReplaceContentArchive(folder_.File("other.exe"), archive_path_, message)) << message;
+  EXPECT_EQ(testing::ReadFile(archive_path_), other_archive);
 
   for (ContentRequestHandler* running : {&handler, &whole}) {
     EXPECT_EQ(Collect(running->Handle(Request(kBase + "a.bin"))).body, first);
