@@ -56,9 +56,14 @@ class FileStream : public Stream {
   void Seek(std::int64_t position) override;
   std::int64_t Position() const override;
   std::int64_t Size() const override;
-  // Reads at `offset` without using or moving the stream's position, so several threads may
-  // read one open file side by side. Throws FileError.
+  // Reads at `offset` without depending on the stream's position, so several threads may
+  // read one open file side by side (on Windows the position moves; users of ReadAt ignore it).
+  // Throws FileError.
   std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t size) const;
+  // Copies `size` bytes from `offset` of this file to `destination` at its position, the
+  // quickest way the system offers (in the kernel where it can). Throws FileError, also when
+  // this file ends before the last byte.
+  void CopyRangeTo(std::int64_t offset, std::int64_t size, FileStream& destination) const;
 
  private:
   std::intptr_t handle_ = -1;  // file descriptor or HANDLE

@@ -1,7 +1,9 @@
 // Win32 files: CreateFileW with the caller's sharing mode, 64-bit positions.
 #include <windows.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/file_stream.h"
 #include "platform/win_text.h"
@@ -81,6 +83,21 @@ std::size_t FileStream::ReadAt(std::int64_t offset, void* buffer, std::size_t si
     ThrowLastError("read");
   }
   return got;
+}
+
+void FileStream::CopyRangeTo(std::int64_t offset, std::int64_t size,
+                             FileStream& destination) const {
+  // Large sequential pieces: far fewer system calls and cache-manager round trips than 1 MiB.
+  constexpr std::int64_t kPiece = 8 << 20;
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(size, kPiece)));
+  while (size > 0) {
+    const auto wanted = static_cast<std::size_t>(std::min(size, kPiece));
+    const std::size_t got = ReadAt(offset, buffer.data(), wanted);
+    if (got == 0) throw FileError("read: the file ends early");
+    destination.Write(buffer.data(), got);
+    offset += static_cast<std::int64_t>(got);
+    size -= static_cast<std::int64_t>(got);
+  }
 }
 
 void FileStream::Write(const void* data, std::size_t size) {

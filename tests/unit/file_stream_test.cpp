@@ -94,6 +94,40 @@ TEST(FileStreamTest, SharedViewsReadOneOpenFileEachAtTheirOwnPosition) {
   EXPECT_THROW(first.Write(bytes, 1), FileError);
 }
 
+TEST(FileStreamTest, CopiesARangeToTheDestinationsPositionAndRefusesOneBeyondTheEnd) {
+  TestFolder folder;
+  std::string source_text;
+  for (int i = 0; i < 300'000; ++i) source_text += static_cast<char>('a' + i % 23);
+  {
+    FileStream file(folder.File("source.bin"), FileAccess::kWrite, FileCreation::kCreateAlways,
+                    kShareRead);
+    WriteText(file, source_text);
+  }
+  const FileStream source(folder.File("source.bin"), FileAccess::kRead, FileCreation::kOpenExisting,
+                          kShareRead);
+  struct Case {
+    std::int64_t offset, size;
+  };
+  for (const Case c : {Case{0, 1}, Case{7, 123'456}, Case{299'999, 1}, Case{0, 300'000}}) {
+    SCOPED_TRACE(std::to_string(c.offset) + "+" + std::to_string(c.size));
+    const std::string path = folder.File("copy.bin");
+    {
+      FileStream destination(path, FileAccess::kWrite, FileCreation::kCreateAlways, kShareRead);
+      WriteText(destination, "head");
+      source.CopyRangeTo(c.offset, c.size, destination);
+      EXPECT_EQ(destination.Position(), 4 + c.size);
+    }
+    FileStream copy(path, FileAccess::kRead, FileCreation::kOpenExisting, kShareRead);
+    std::string copied(static_cast<std::size_t>(copy.Size()), '\0');
+    copy.ReadExact(copied.data(), copied.size());
+    EXPECT_EQ(copied, "head" + source_text.substr(static_cast<std::size_t>(c.offset),
+                                                  static_cast<std::size_t>(c.size)));
+  }
+  FileStream destination(folder.File("short.bin"), FileAccess::kWrite, FileCreation::kCreateAlways,
+                         kShareRead);
+  EXPECT_THROW(source.CopyRangeTo(299'000, 1'001, destination), FileError);
+}
+
 TEST(FileStreamTest, NonAsciiPathsWork) {
   TestFolder folder;
   const std::string path = folder.File("数据-é.bin");
