@@ -135,39 +135,45 @@ HttpReply ContentRequestHandler::Serve(const HttpRequest& request) {
   return ServeStreamed(entry_name, request, content_type);
 }
 
-std::shared_ptr<const platform::FileStream> ContentRequestHandler::HeldArchive() {
-  const std::lock_guard lock(archive_mutex_);
-  if (!archive_file_) {
-    if (auto opened = OpenArchive(archive_path_)) archive_file_ = std::move(opened);
+std::shared_ptr<const platform::FileStream> ContentRequestHandler::HeldFile() {
+  const std::lock_guard lock(open_mutex_);
+  if (!file_) file_ = OpenArchive(archive_path_);
+  return file_;
+}
+
+const ContentRequestHandler::HeldArchive* ContentRequestHandler::Held() {
+  if (const HeldArchive* held = held_.load(std::memory_order_acquire)) return held;
+  std::shared_ptr<const platform::FileStream> file = HeldFile();
+  if (!file) return nullptr;
+  // Read outside the lock; requests that race here each read the directory, and the first one
+  // kept serves them all after.
+  platform::SharedFileView view(file);
+  auto made = std::make_unique<const HeldArchive>(
+      HeldArchive{file, std::make_shared<CachedArchive>(ZipDirectory::Read(view))});
+  const std::lock_guard lock(open_mutex_);
+  if (!held_owner_) {
+    held_owner_ = std::move(made);
+    held_.store(held_owner_.get(), std::memory_order_release);
   }
-  return archive_file_;
+  return held_owner_.get();
 }
 
 HttpReply ContentRequestHandler::ServeStreamed(const std::string& entry_name,
                                                const HttpRequest& request,
                                                const std::string& content_type) {
-  const std::shared_ptr<const platform::FileStream> held = HeldArchive();
+  const HeldArchive* held = Held();
   if (!held) return MissingArchiveReply();
-  // The held file never changes under this handler, so one key serves its whole life.
-  const ArchiveFileKey key{archive_path_, static_cast<std::uint64_t>(held->Size()), 0};
-  if (const std::shared_ptr<CachedArchive> known = cache_.Find(key)) {
-    const ZipEntryInfo* entry = entry_name.empty() ? nullptr : known->Find(entry_name);
-    if (!entry) return NotFoundReply();
-    const auto index = static_cast<std::size_t>(entry - known->directory().entries().data());
-    if (auto bytes = known->SmallEntry(index)) {
-      return ReplyFromBytes(std::move(bytes), request, content_type);
-    }
-  }
-  auto file = std::make_unique<platform::SharedFileView>(held);
-  std::shared_ptr<CachedArchive> archive = cache_.Get(key, *file);
-
-  const ZipDirectory& directory = archive->directory();
-  const ZipEntryInfo* entry = entry_name.empty() ? nullptr : archive->Find(entry_name);
+  CachedArchive& archive = *held->archive;
+  const ZipEntryInfo* entry = archive.Find(entry_name);
   if (!entry) return NotFoundReply();
-  const auto index = static_cast<std::size_t>(entry - directory.entries().data());
+  const auto index = static_cast<std::size_t>(entry - archive.directory().entries().data());
+  if (auto bytes = archive.SmallEntry(index))
+    return ReplyFromBytes(std::move(bytes), request, content_type);
+
+  auto file = std::make_unique<platform::SharedFileView>(held->file);
   if (entry->uncompressed_size <= CachedArchive::kSmallEntryLimit) {
     auto bytes = std::make_shared<const Bytes>(ReadWholeZipEntry(*file, *entry, ansi_password_));
-    archive->KeepSmallEntry(index, bytes);
+    archive.KeepSmallEntry(index, bytes);
     return ReplyFromBytes(std::move(bytes), request, content_type);
   }
   const std::uint64_t size = entry->uncompressed_size;
@@ -179,7 +185,7 @@ HttpReply ContentRequestHandler::ServeStreamed(const std::string& entry_name,
 
   const bool partial = range.kind == ByteRangeDecision::Kind::kPartial;
   auto body =
-      std::make_unique<EntryReplyBody>(std::move(file), std::move(archive), index, ansi_password_,
+      std::make_unique<EntryReplyBody>(std::move(file), held->archive, index, ansi_password_,
                                        partial ? range.first : 0, partial ? range.length() : size);
   body->Prime();
   return EntryReply(range, size, content_type, std::move(body));
@@ -188,7 +194,7 @@ HttpReply ContentRequestHandler::ServeStreamed(const std::string& entry_name,
 HttpReply ContentRequestHandler::ServeWholeEntry(const std::string& entry_name,
                                                  const HttpRequest& request,
                                                  const std::string& content_type) {
-  const std::shared_ptr<const platform::FileStream> held = HeldArchive();
+  const std::shared_ptr<const platform::FileStream> held = HeldFile();
   if (!held) return MissingArchiveReply();
   platform::SharedFileView file(held);
   const ZipDirectory directory = ZipDirectory::Read(file);

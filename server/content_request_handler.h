@@ -2,6 +2,7 @@
 // names an entry, the path's extension its media type, and a "Range" header a part of it.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -48,18 +49,29 @@ class ContentRequestHandler {
   HttpReply Serve(const HttpRequest& request);
   HttpReply ServeStreamed(const std::string& entry_name, const HttpRequest& request,
                           const std::string& content_type);
-  // The archive file this handler serves, opened once; null while it can't be opened.
-  std::shared_ptr<const platform::FileStream> HeldArchive();
   HttpReply ServeWholeEntry(const std::string& entry_name, const HttpRequest& request,
                             const std::string& content_type);
+
+  // The open archive file and its parsed directory, made once and read by every request.
+  struct HeldArchive {
+    std::shared_ptr<const platform::FileStream> file;
+    std::shared_ptr<CachedArchive> archive;
+  };
+  // The archive file this handler serves, opened once; null while it can't be opened.
+  std::shared_ptr<const platform::FileStream> HeldFile();
+  // The same with its directory; null while the file can't be opened. Throws ZipError when
+  // the file holds no archive. Lives as long as the handler.
+  const HeldArchive* Held();
 
   const std::string archive_path_;
   RunSegmentFunction run_segment_;
   std::string ansi_password_;
   ContentServingMode mode_;
-  ArchiveCache cache_;
-  std::mutex archive_mutex_;
-  std::shared_ptr<const platform::FileStream> archive_file_;
+  std::mutex open_mutex_;
+  std::shared_ptr<const platform::FileStream> file_;  // under open_mutex_
+  std::unique_ptr<const HeldArchive> held_owner_;     // under open_mutex_, set once
+  // Set once; requests read it without a lock or a reference count.
+  std::atomic<const HeldArchive*> held_{nullptr};
 };
 
 // A handler shared by the server's worker threads: the shell passes its content archive (under

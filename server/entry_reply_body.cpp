@@ -42,14 +42,14 @@ void EntryReplyBody::Prime() {
   const std::uint64_t wanted = std::max<std::uint64_t>({end_ - first_, skips ? kSkipChunk : 0, 1});
   chunk_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kMaxChunk)));
   SkipToFirst();
-  Refill();
+  Refill(kFirstChunk);
 }
 
 std::size_t EntryReplyBody::Read(void* buffer, std::size_t size) {
   Prime();
   if (chunk_used_ == chunk_size_) {
     if (reader_->plain_offset() == end_) return 0;
-    Refill();
+    Refill(kMaxChunk);
   }
   const std::size_t count = std::min(size, chunk_size_ - chunk_used_);
   std::memcpy(buffer, chunk_.data() + chunk_used_, count);
@@ -61,10 +61,10 @@ void EntryReplyBody::SkipToFirst() {
   while (reader_->plain_offset() < first_) ReadPiece(first_ - reader_->plain_offset());
 }
 
-void EntryReplyBody::Refill() {
+void EntryReplyBody::Refill(std::uint64_t limit) {
   chunk_used_ = 0;
   chunk_size_ = 0;
-  const std::uint64_t remaining = end_ - reader_->plain_offset();
+  const std::uint64_t remaining = std::min(limit, end_ - reader_->plain_offset());
   if (remaining > 0) chunk_size_ = ReadPiece(remaining);
   if (reader_->plain_offset() == end_) ConfirmEntryEnd();
 }
