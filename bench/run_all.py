@@ -7,7 +7,9 @@ each against its reference and its goal.
   small entry     requests/s for a 1 KiB entry of a 1,000-entry encrypted archive, as a
                   ratio of nginx's on the same file (wrk, alternating rounds); goal >= 1.0
   media seeking   time to first byte of a 1 MiB range at 90% of a 256 MiB stored encrypted
-                  entry, after one pass; goal <= 2 ms (nginx on the plain file for reference)
+                  entry, after one pass; goal <= 2 ms (nginx on the plain file for reference);
+                  the median of 15 requests, and the best, which other load on the machine
+                  hardly moves
   range memory    peak resident memory of the server with 32 concurrent 1 MiB ranges;
                   goal <= 64 MiB
   payload copy    ExtractPayload of 512 MiB, throughput as a ratio of cp's; goal >= 0.9
@@ -79,6 +81,8 @@ def main():
         f"{ratio:.2f}", ">= 1.0", ratio >= 1.0)
     row("first byte, 1 MiB range at 90%", f"{r['ttfb']:.2f} ms",
         f"nginx {r['nginx_ttfb']:.2f} ms", f"{r['ttfb'] / 2:.2f}", "<= 2 ms", r["ttfb"] <= 2)
+    row("  (best of the samples)", f"{r['ttfb_best']:.2f} ms", f"nginx {r['nginx_ttfb_best']:.2f} ms",
+        f"{r['ttfb_best'] / 2:.2f}", "<= 2 ms", r["ttfb_best"] <= 2)
     row("peak memory, 32 x 1 MiB ranges", f"{r['memory']:.1f} MiB", "", f"{r['memory'] / 64:.2f}",
         "<= 64 MiB", r["memory"] <= 64)
     row(f"ExtractPayload {args.payload_mib} MiB", f"{copy:.0f} MiB/s", f"cp {cp:.0f} MiB/s",

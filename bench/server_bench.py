@@ -133,6 +133,7 @@ def ttfb_ms(url, start_byte, samples):
                               "-H", f"Range: bytes={start_byte}-{start_byte + RANGE_SIZE - 1}", url],
                              capture_output=True, text=True, check=True).stdout
         times.append(float(out) * 1000)
+    ttfb_ms.best = min(times)  # what the server itself takes, when the machine is busy
     return statistics.median(times)
 
 
@@ -200,12 +201,15 @@ def measure_velumbra(packer, app, seconds, whole_entry, nginx_url):
             theirs.append(wrk(nginx_url, seconds)[0])
         subprocess.run(["curl", "-sf", "-o", "/dev/null", big], check=True)  # first pass
         # The whole-entry mode decrypts 256 MiB per request: fewer samples keep it bearable.
-        ttfb = ttfb_ms(big, int(BIG_SIZE * 0.9), 3 if whole_entry else 10)
+        ttfb = ttfb_ms(big, int(BIG_SIZE * 0.9), 3 if whole_entry else 15)
+        ttfb_best = ttfb_ms.best
         nginx_big = nginx_url.rsplit("/", 1)[0] + "/media/big.mp4"
-        nginx_ttfb = ttfb_ms(nginx_big, int(BIG_SIZE * 0.9), 10)
+        nginx_ttfb = ttfb_ms(nginx_big, int(BIG_SIZE * 0.9), 15)
+        nginx_ttfb_best = ttfb_ms.best
         memory = peak_memory_mib(process.pid, big, host_port, 1 if whole_entry else 8)
         return {"rps": statistics.median(ours), "nginx": statistics.median(theirs),
                 "errors": errors, "socket": socket_errors, "ttfb": ttfb, "nginx_ttfb": nginx_ttfb,
+                "ttfb_best": ttfb_best, "nginx_ttfb_best": nginx_ttfb_best,
                 "memory": memory}
     finally:
         stop(process)
