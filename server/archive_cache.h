@@ -3,6 +3,7 @@
 // reading of its own bytes. Shared by the server's worker threads.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -37,6 +38,12 @@ class CachedArchive {
   std::optional<ZipReadPoint> CheckpointAtOrBefore(std::size_t entry_index,
                                                    std::uint64_t plain_offset) const;
   void AddCheckpoint(std::size_t entry_index, const ZipReadPoint& point);
+  // Held while a read lays new checkpoints past the last one of an entry, so requests that
+  // seek far into it at once take turns extending one trail instead of each decrypting the
+  // same stretch; requests behind the trail never take it.
+  std::mutex& TrailLock(std::size_t entry_index) const {
+    return trail_locks_[entry_index % trail_locks_.size()];
+  }
 
   // Small entries are kept whole once read (CRC checked), so pages' many little files cost a
   // lookup, not a decryption and inflation, per request. Memory stays bounded by the budget.
@@ -50,6 +57,7 @@ class CachedArchive {
   // Names with A-Z lower-cased, to the first entry in directory order that has the name.
   std::unordered_map<std::string, std::size_t> index_;
   mutable std::mutex mutex_;
+  mutable std::array<std::mutex, 16> trail_locks_;
   std::unordered_map<std::size_t, std::map<std::uint64_t, ZipReadPoint>> checkpoints_;
   std::unordered_map<std::size_t, std::shared_ptr<const Bytes>> small_entries_;
   std::uint64_t small_entry_bytes_ = 0;

@@ -58,7 +58,28 @@ std::size_t EntryReplyBody::Read(void* buffer, std::size_t size) {
 }
 
 void EntryReplyBody::SkipToFirst() {
-  while (reader_->plain_offset() < first_) ReadPiece(first_ - reader_->plain_offset());
+  if (!stored_) {
+    while (reader_->plain_offset() < first_) ReadPiece(first_ - reader_->plain_offset());
+    return;
+  }
+  const std::uint64_t spacing = CachedArchive::kCheckpointSpacing;
+  while (reader_->plain_offset() < first_) {
+    const std::uint64_t at = reader_->plain_offset();
+    if (at / spacing == first_ / spacing) {  // the last stretch, past every checkpoint it needs
+      ReadPiece(first_ - at);
+      continue;
+    }
+    // Reaching the next checkpoint lays a new one: one request at a time does that, and each
+    // first goes on from the farthest checkpoint another has laid meanwhile.
+    const std::lock_guard trail(archive_->TrailLock(entry_index_));
+    const std::optional<ZipReadPoint> ahead = archive_->CheckpointAtOrBefore(entry_index_, first_);
+    if (ahead && ahead->plain_offset > at) {
+      reader_ = std::make_unique<ZipEntryReader>(
+          *file_, archive_->directory().entries().at(entry_index_), *ahead);
+      continue;
+    }
+    ReadPiece(first_ - at);
+  }
 }
 
 void EntryReplyBody::Refill(std::uint64_t limit) {
