@@ -10,7 +10,7 @@ namespace velumbra {
 namespace {
 
 // Bytes before the range are read and thrown away in pieces at least this large.
-constexpr std::size_t kSkipChunk = 256 * 1024;
+constexpr std::size_t kSkipChunk = std::size_t{256} << 10;
 
 }  // namespace
 

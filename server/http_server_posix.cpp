@@ -37,10 +37,10 @@ namespace {
 // Every client of the loopback server is 127.0.0.1, the browser's own connections included, so
 // a limit per client address would be one limit for all: the bound is on connections overall.
 constexpr unsigned kConnectionLimit = 2048;
-constexpr std::size_t kThreadStackSize = 512 * 1024;
+constexpr std::size_t kThreadStackSize = std::size_t{512} << 10;
 // Small pieces: a client that stops reading pins one piece, not a megabyte.
-constexpr std::size_t kBodyPieceSize = 32 * 1024;
-constexpr std::size_t kConnectionMemory = 32 * 1024;  // request head and send buffer
+constexpr std::size_t kBodyPieceSize = std::size_t{32} << 10;
+constexpr std::size_t kConnectionMemory = std::size_t{32} << 10;  // request head and send buffer
 constexpr unsigned kIdleTimeoutSeconds = 60;
 // A request's head (request line and headers) must arrive within this time from the opening
 // of the connection or the end of the previous reply; loopback clients send it at once.
