@@ -63,7 +63,12 @@ FileStream::FileStream(const std::string& utf8_path, FileAccess access, FileCrea
     errno = error == EWOULDBLOCK ? EBUSY : error;
     ThrowErrno(utf8_path);
   }
-  if (creation == FileCreation::kCreateAlways && ::ftruncate(fd, 0) != 0) {
+  // A file that is empty already (a new one) is not truncated: ext4 takes a truncation to zero
+  // as a file being replaced and writes its data back when it is closed, which would make
+  // every new file's close wait for its whole content.
+  struct stat status {};
+  const bool empty = ::fstat(fd, &status) == 0 && status.st_size == 0;
+  if (creation == FileCreation::kCreateAlways && !empty && ::ftruncate(fd, 0) != 0) {
     const int error = errno;
     Close();
     errno = error;
