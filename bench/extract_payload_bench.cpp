@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "payload/extract_payload.h"
 #include "payload/payload_footer.h"
 #include "platform/file_stream.h"
@@ -62,13 +64,18 @@ int main(int argc, char** argv) {
   WritePackage(packaged, plain, mebibytes << 20);
 
   const std::string cp = "cp '" + plain + "' '" + copied + "'";
-  // Rounds alternate, so both copies meet the same write-back of the page cache. Each writes a
-  // new file, as the shell's start does (it extracts to a temporary name): truncating the
-  // previous round's file would wait for that file's write-back.
-  double ours = 1e300, theirs = 1e300;
-  for (int i = 0; i < rounds; ++i) {
+  // Rounds alternate, so both copies meet the same machine. Each writes a new file, as the
+  // shell's start does (it extracts to a temporary name), and starts with the page cache
+  // written back: truncating or deleting the previous round's file, and its write-back, would
+  // otherwise land on whichever copy comes next.
+  const auto settle = [&] {
     fs::remove(extracted);
     fs::remove(copied);
+    ::sync();
+  };
+  double ours = 1e300, theirs = 1e300;
+  for (int i = 0; i < rounds; ++i) {
+    settle();
     ours = std::min(ours, Seconds([&] {
                       std::string message;
                       if (!velumbra::ExtractPayload(packaged, extracted, message)) {
@@ -76,6 +83,7 @@ int main(int argc, char** argv) {
                         std::exit(1);
                       }
                     }));
+    settle();
     theirs = std::min(theirs, Seconds([&] {
                         if (std::system(cp.c_str()) != 0) std::exit(1);
                       }));
