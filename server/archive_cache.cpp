@@ -31,6 +31,13 @@ void CachedArchive::AddCheckpoint(std::size_t entry_index, const ZipReadPoint& p
   checkpoints_[entry_index].try_emplace(point.plain_offset, point);
 }
 
+std::mutex& CachedArchive::TrailLock(std::size_t entry_index) {
+  const std::lock_guard lock(mutex_);
+  std::unique_ptr<std::mutex>& trail = trail_locks_[entry_index];
+  if (!trail) trail = std::make_unique<std::mutex>();
+  return *trail;
+}
+
 std::shared_ptr<const Bytes> CachedArchive::SmallEntry(std::size_t entry_index) const {
   const std::lock_guard lock(mutex_);
   const auto found = small_entries_.find(entry_index);

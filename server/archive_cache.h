@@ -3,7 +3,6 @@
 // reading of its own bytes. Shared by the server's worker threads.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -40,10 +39,8 @@ class CachedArchive {
   void AddCheckpoint(std::size_t entry_index, const ZipReadPoint& point);
   // Held while a read lays new checkpoints past the last one of an entry, so requests that
   // seek far into it at once take turns extending one trail instead of each decrypting the
-  // same stretch; requests behind the trail never take it.
-  std::mutex& TrailLock(std::size_t entry_index) const {
-    return trail_locks_[entry_index % trail_locks_.size()];
-  }
+  // same stretch; requests behind the trail never take it, nor do those of other entries.
+  std::mutex& TrailLock(std::size_t entry_index);
 
   // Small entries are kept whole once read (CRC checked), so pages' many little files cost a
   // lookup, not a decryption and inflation, per request. Memory stays bounded by the budget.
@@ -57,7 +54,7 @@ class CachedArchive {
   // Names with A-Z lower-cased, to the first entry in directory order that has the name.
   std::unordered_map<std::string, std::size_t> index_;
   mutable std::mutex mutex_;
-  mutable std::array<std::mutex, 16> trail_locks_;
+  std::unordered_map<std::size_t, std::unique_ptr<std::mutex>> trail_locks_;
   std::unordered_map<std::size_t, std::map<std::uint64_t, ZipReadPoint>> checkpoints_;
   std::unordered_map<std::size_t, std::shared_ptr<const Bytes>> small_entries_;
   std::uint64_t small_entry_bytes_ = 0;
