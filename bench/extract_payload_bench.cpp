@@ -1,6 +1,8 @@
 // Throughput of ExtractPayload against cp copying the same bytes, in one run.
-//   extract_payload_bench [payload MiB (default 512)] [rounds (default 3)]
-// Prints the best time of each and the ratio of throughputs (goal: at least 0.9 of cp's).
+//   extract_payload_bench [payload MiB (default 512)] [rounds (default 5)]
+// Rounds alternate between the two. Prints the best time of each and the ratio of throughputs
+// (goal: at least 0.9 of cp's).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "payload/extract_payload.h"
 #include "payload/payload_footer.h"
@@ -40,21 +44,17 @@ void WritePackage(const std::string& packaged, const std::string& plain, std::in
 }
 
 template <typename Action>
-double BestSeconds(int rounds, Action action) {
-  double best = 1e300;
-  for (int i = 0; i < rounds; ++i) {
-    const auto start = Clock::now();
-    action();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
+double Seconds(Action action) {
+  const auto start = Clock::now();
+  action();
+  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::int64_t mebibytes = argc > 1 ? std::atoll(argv[1]) : 512;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   const fs::path folder = fs::temp_directory_path() / "velumbra-extract-bench";
   fs::create_directories(folder);
   const std::string packaged = (folder / "app").string();
@@ -63,17 +63,31 @@ int main(int argc, char** argv) {
   const std::string copied = (folder / "copy.bin").string();
   WritePackage(packaged, plain, mebibytes << 20);
 
-  const double ours = BestSeconds(rounds, [&] {
-    std::string message;
-    if (!velumbra::ExtractPayload(packaged, extracted, message)) {
-      std::fprintf(stderr, "ExtractPayload failed: %s\n", message.c_str());
-      std::exit(1);
-    }
-  });
   const std::string cp = "cp '" + plain + "' '" + copied + "'";
-  const double theirs = BestSeconds(rounds, [&] {
-    if (std::system(cp.c_str()) != 0) std::exit(1);
-  });
+  // Rounds alternate, so both copies meet the same machine. Each writes a new file, as the
+  // shell's start does (it extracts to a temporary name), and starts with the page cache
+  // written back: truncating or deleting the previous round's file, and its write-back, would
+  // otherwise land on whichever copy comes next.
+  const auto settle = [&] {
+    fs::remove(extracted);
+    fs::remove(copied);
+    ::sync();
+  };
+  double ours = 1e300, theirs = 1e300;
+  for (int i = 0; i < rounds; ++i) {
+    settle();
+    ours = std::min(ours, Seconds([&] {
+                      std::string message;
+                      if (!velumbra::ExtractPayload(packaged, extracted, message)) {
+                        std::fprintf(stderr, "ExtractPayload failed: %s\n", message.c_str());
+                        std::exit(1);
+                      }
+                    }));
+    settle();
+    theirs = std::min(theirs, Seconds([&] {
+                        if (std::system(cp.c_str()) != 0) std::exit(1);
+                      }));
+  }
   const double size = static_cast<double>(mebibytes);
   std::printf("payload            %lld MiB, best of %d\n", static_cast<long long>(mebibytes),
               rounds);

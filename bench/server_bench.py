@@ -8,9 +8,9 @@ Figures:
   small files   requests/s for a 1 KiB entry of a 1,000-entry encrypted archive (wrk),
                 against nginx serving the same file; goal >= 1.0 of nginx
   media seeking time to first byte of a 1 MiB range at 90% of a 256 MiB stored encrypted
-                entry, after one full pass; goal < 20 ms
+                entry, after one full pass, beside nginx on the plain file; goal <= 2 ms
   peak memory   the server process's peak resident memory with 32 concurrent range
-                requests on that entry; goal < 64 MiB
+                requests on that entry; goal <= 64 MiB
 The same figures are taken for the whole-entry mode (`serve --whole-entry`: the directory
 read and the entry inflated whole for every request), so the gain is visible.
 With --load N: wrk with 100 connections for N seconds on small and large entries mixed;
@@ -133,6 +133,7 @@ def ttfb_ms(url, start_byte, samples):
                               "-H", f"Range: bytes={start_byte}-{start_byte + RANGE_SIZE - 1}", url],
                              capture_output=True, text=True, check=True).stdout
         times.append(float(out) * 1000)
+    ttfb_ms.best = min(times)  # what the server itself takes, when the machine is busy
     return statistics.median(times)
 
 
@@ -161,6 +162,13 @@ def peak_memory_mib(pid, url, host_port, requests_per_client):
             assert len(response.read()) == RANGE_SIZE
             connection.close()
 
+    # The kernel's own peak (VmHWM) is reset first, so it covers this phase only; the samples
+    # are a second opinion where resetting is not allowed.
+    try:
+        Path(f"/proc/{pid}/clear_refs").write_text("5")
+        reset = True
+    except OSError:
+        reset = False
     sampler = threading.Thread(target=sample)
     sampler.start()
     clients = [threading.Thread(target=client, args=(i,)) for i in range(32)]
@@ -170,6 +178,9 @@ def peak_memory_mib(pid, url, host_port, requests_per_client):
         thread.join()
     stop_flag.set()
     sampler.join()
+    if reset:
+        status = Path(f"/proc/{pid}/status").read_text()
+        peak[0] = max(peak[0], int(re.search(r"VmHWM:\s+(\d+)", status).group(1)))
     return peak[0] / 1024
 
 
@@ -190,10 +201,16 @@ def measure_velumbra(packer, app, seconds, whole_entry, nginx_url):
             theirs.append(wrk(nginx_url, seconds)[0])
         subprocess.run(["curl", "-sf", "-o", "/dev/null", big], check=True)  # first pass
         # The whole-entry mode decrypts 256 MiB per request: fewer samples keep it bearable.
-        ttfb = ttfb_ms(big, int(BIG_SIZE * 0.9), 3 if whole_entry else 10)
+        ttfb = ttfb_ms(big, int(BIG_SIZE * 0.9), 3 if whole_entry else 15)
+        ttfb_best = ttfb_ms.best
+        nginx_big = nginx_url.rsplit("/", 1)[0] + "/media/big.mp4"
+        nginx_ttfb = ttfb_ms(nginx_big, int(BIG_SIZE * 0.9), 15)
+        nginx_ttfb_best = ttfb_ms.best
         memory = peak_memory_mib(process.pid, big, host_port, 1 if whole_entry else 8)
         return {"rps": statistics.median(ours), "nginx": statistics.median(theirs),
-                "errors": errors, "socket": socket_errors, "ttfb": ttfb, "memory": memory}
+                "errors": errors, "socket": socket_errors, "ttfb": ttfb, "nginx_ttfb": nginx_ttfb,
+                "ttfb_best": ttfb_best, "nginx_ttfb_best": nginx_ttfb_best,
+                "memory": memory}
     finally:
         stop(process)
 
@@ -234,8 +251,9 @@ def compare(packer, app, content, work, seconds):
             print(f"[{label}]  (small files: median of {ROUNDS} alternating wrk rounds)")
             print(f"  small file              {r['rps']:10.0f} req/s   {r['rps'] / r['nginx']:.2f} of nginx's "
                   f"{r['nginx']:.0f} (goal >= 1.0)   non-2xx: {r['errors']} {r['socket']}")
-            print(f"  1 MiB range at 90%      {r['ttfb']:10.1f} ms to first byte (goal < 20)")
-            print(f"  peak memory, 32 ranges  {r['memory']:10.1f} MiB (goal < 64)")
+            print(f"  1 MiB range at 90%      {r['ttfb']:10.2f} ms to first byte (goal <= 2; "
+                  f"nginx on the plain file {r['nginx_ttfb']:.2f})")
+            print(f"  peak memory, 32 ranges  {r['memory']:10.1f} MiB (goal <= 64)")
     finally:
         stop(nginx)
 

@@ -17,7 +17,8 @@ std::string ContentArchivePathFor(const std::string& data_folder);
 
 // Copies the payload of `executable_path` to `archive_path`. The copy is written beside the
 // archive and moved into place, so a second running copy that serves the old archive never
-// reads a half-written file; an identical archive is left as it is.
+// reads a half-written file; an identical archive is left as it is. Temporary copies that
+// killed start-ups left behind are removed first; those of running processes are kept.
 bool ReplaceContentArchive(const std::string& executable_path, const std::string& archive_path,
                            std::string& message);
 

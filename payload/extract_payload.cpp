@@ -1,35 +1,17 @@
 #include "payload/extract_payload.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 #include "payload/payload_footer.h"
 #include "platform/file_stream.h"
 #include "platform/utf8_path.h"
 
 namespace velumbra {
-namespace {
 
 using platform::FileAccess;
 using platform::FileCreation;
 using platform::FileStream;
-
-void CopyRange(FileStream& source, std::int64_t offset, std::int64_t size,
-               FileStream& destination) {
-  std::vector<std::uint8_t> buffer(kPayloadCopyChunk);
-  source.Seek(offset);
-  while (size > 0) {
-    const auto wanted =
-        static_cast<std::size_t>(std::min(size, static_cast<std::int64_t>(buffer.size())));
-    source.ReadExact(buffer.data(), wanted);
-    destination.Write(buffer.data(), wanted);
-    size -= static_cast<std::int64_t>(wanted);
-  }
-}
-
-}  // namespace
 
 bool ExtractPayload(const std::string& sourceFile, const std::string& destinationFile,
                     std::string& message) {
@@ -50,7 +32,7 @@ bool ExtractPayload(const std::string& sourceFile, const std::string& destinatio
     FileStream destination(destinationFile, FileAccess::kWrite, FileCreation::kCreateAlways,
                            platform::kShareRead);
     destination_created = true;
-    CopyRange(source, footer.PayloadOffset, footer.PayloadSize, destination);
+    source.CopyRangeTo(footer.PayloadOffset, footer.PayloadSize, destination);
     message = "A2_9: 附加数据解包成功";
     return true;
   } catch (const std::exception& failure) {

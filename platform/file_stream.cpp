@@ -20,4 +20,14 @@ FileStream::~FileStream() { Close(); }
 
 bool FileStream::IsOpen() const { return handle_ != -1; }
 
+std::size_t SharedFileView::Read(void* buffer, std::size_t size) {
+  const std::size_t got = file_->ReadAt(position_, buffer, size);
+  position_ += static_cast<std::int64_t>(got);
+  return got;
+}
+
+void SharedFileView::Write(const void*, std::size_t) {
+  throw FileError("the shared file is open for reading only");
+}
+
 }  // namespace velumbra::platform

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/stream.h"
 
@@ -54,9 +56,34 @@ class FileStream : public Stream {
   void Seek(std::int64_t position) override;
   std::int64_t Position() const override;
   std::int64_t Size() const override;
+  // Reads at `offset` without depending on the stream's position, so several threads may
+  // read one open file side by side (on Windows the position moves; users of ReadAt ignore it).
+  // Throws FileError.
+  std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t size) const;
+  // Copies `size` bytes from `offset` of this file to `destination` at its position, the
+  // quickest way the system offers (in the kernel where it can). Throws FileError, also when
+  // this file ends before the last byte.
+  void CopyRangeTo(std::int64_t offset, std::int64_t size, FileStream& destination) const;
 
  private:
   std::intptr_t handle_ = -1;  // file descriptor or HANDLE
+};
+
+// A stream of its own over a file that stays open and is read by several users at once, each
+// with its own position. Read-only.
+class SharedFileView : public Stream {
+ public:
+  explicit SharedFileView(std::shared_ptr<const FileStream> file) : file_(std::move(file)) {}
+
+  std::size_t Read(void* buffer, std::size_t size) override;
+  void Write(const void* data, std::size_t size) override;  // throws FileError
+  void Seek(std::int64_t position) override { position_ = position; }
+  std::int64_t Position() const override { return position_; }
+  std::int64_t Size() const override { return file_->Size(); }
+
+ private:
+  std::shared_ptr<const FileStream> file_;
+  std::int64_t position_ = 0;
 };
 
 }  // namespace velumbra::platform

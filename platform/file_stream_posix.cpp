@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/file_stream.h"
 
@@ -61,7 +63,12 @@ FileStream::FileStream(const std::string& utf8_path, FileAccess access, FileCrea
     errno = error == EWOULDBLOCK ? EBUSY : error;
     ThrowErrno(utf8_path);
   }
-  if (creation == FileCreation::kCreateAlways && ::ftruncate(fd, 0) != 0) {
+  // A file that is empty already (a new one) is not truncated: ext4 takes a truncation to zero
+  // as a file being replaced and writes its data back when it is closed, which would make
+  // every new file's close wait for its whole content.
+  struct stat status {};
+  const bool empty = ::fstat(fd, &status) == 0 && status.st_size == 0;
+  if (creation == FileCreation::kCreateAlways && !empty && ::ftruncate(fd, 0) != 0) {
     const int error = errno;
     Close();
     errno = error;
@@ -78,6 +85,49 @@ std::size_t FileStream::Read(void* buffer, std::size_t size) {
     const ssize_t got = ::read(static_cast<int>(handle_), buffer, size);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) ThrowErrno("read");
+  }
+}
+
+std::size_t FileStream::ReadAt(std::int64_t offset, void* buffer, std::size_t size) const {
+  for (;;) {
+    const ssize_t got = ::pread(static_cast<int>(handle_), buffer, size, offset);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) ThrowErrno("read");
+  }
+}
+
+void FileStream::CopyRangeTo(std::int64_t offset, std::int64_t size,
+                             FileStream& destination) const {
+  const int from = static_cast<int>(handle_);
+  const int to = static_cast<int>(destination.handle_);
+  auto at = static_cast<off_t>(offset);
+  // copy_file_range copies inside the kernel (or shares extents); file systems and kernels
+  // that cannot do it between these two files refuse at once, and the copy goes through a
+  // buffer instead.
+  bool in_kernel = true;
+  while (size > 0 && in_kernel) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(size, 1 << 30));
+    const ssize_t put = ::copy_file_range(from, &at, to, nullptr, wanted, 0);
+    if (put > 0) {
+      size -= put;
+    } else if (put == 0) {
+      throw FileError("read: the file ends early");
+    } else if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL ||
+               errno == EBADF) {
+      in_kernel = false;
+    } else if (errno != EINTR) {
+      ThrowErrno("copy");
+    }
+  }
+  std::vector<std::uint8_t> buffer(size > 0 ? std::size_t{1} << 20 : 0);
+  while (size > 0) {
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(size, static_cast<std::int64_t>(buffer.size())));
+    const std::size_t got = ReadAt(at, buffer.data(), wanted);
+    if (got == 0) throw FileError("read: the file ends early");
+    destination.Write(buffer.data(), got);
+    at += static_cast<off_t>(got);
+    size -= static_cast<std::int64_t>(got);
   }
 }
 

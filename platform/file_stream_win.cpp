@@ -1,7 +1,9 @@
 // Win32 files: CreateFileW with the caller's sharing mode, 64-bit positions.
 #include <windows.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "platform/file_stream.h"
 #include "platform/win_text.h"
@@ -67,6 +69,35 @@ std::size_t FileStream::Read(void* buffer, std::size_t size) {
   const DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
   if (!::ReadFile(AsHandle(handle_), buffer, wanted, &got, nullptr)) ThrowLastError("read");
   return got;
+}
+
+std::size_t FileStream::ReadAt(std::int64_t offset, void* buffer, std::size_t size) const {
+  // On a handle opened for synchronous I/O the offset in OVERLAPPED makes the read positional.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  DWORD got = 0;
+  const DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+  if (!::ReadFile(AsHandle(handle_), buffer, wanted, &got, &at)) {
+    if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+    ThrowLastError("read");
+  }
+  return got;
+}
+
+void FileStream::CopyRangeTo(std::int64_t offset, std::int64_t size,
+                             FileStream& destination) const {
+  // Large sequential pieces: far fewer system calls and cache-manager round trips than 1 MiB.
+  constexpr std::int64_t kPiece = 8 << 20;
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(size, kPiece)));
+  while (size > 0) {
+    const auto wanted = static_cast<std::size_t>(std::min(size, kPiece));
+    const std::size_t got = ReadAt(offset, buffer.data(), wanted);
+    if (got == 0) throw FileError("read: the file ends early");
+    destination.Write(buffer.data(), got);
+    offset += static_cast<std::int64_t>(got);
+    size -= static_cast<std::int64_t>(got);
+  }
 }
 
 void FileStream::Write(const void* data, std::size_t size) {

@@ -1,23 +1,8 @@
 #include "server/archive_cache.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "payload/ascii_text.h"
-#include "platform/utf8_path.h"
 
 namespace velumbra {
-
-std::optional<ArchiveFileKey> ExamineArchiveFile(const std::string& path) {
-  const std::filesystem::path file = platform::PathFromUtf8(path);
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(file, error);
-  if (error) return std::nullopt;
-  const auto modified = std::filesystem::last_write_time(file, error);
-  if (error) return std::nullopt;
-  return ArchiveFileKey{path, static_cast<std::uint64_t>(size),
-                        static_cast<std::int64_t>(modified.time_since_epoch().count())};
-}
 
 CachedArchive::CachedArchive(ZipDirectory directory) : directory_(std::move(directory)) {
   const auto& entries = directory_.entries();
@@ -46,6 +31,13 @@ void CachedArchive::AddCheckpoint(std::size_t entry_index, const ZipReadPoint& p
   checkpoints_[entry_index].try_emplace(point.plain_offset, point);
 }
 
+std::mutex& CachedArchive::TrailLock(std::size_t entry_index) {
+  const std::lock_guard lock(mutex_);
+  std::unique_ptr<std::mutex>& trail = trail_locks_[entry_index];
+  if (!trail) trail = std::make_unique<std::mutex>();
+  return *trail;
+}
+
 std::shared_ptr<const Bytes> CachedArchive::SmallEntry(std::size_t entry_index) const {
   const std::lock_guard lock(mutex_);
   const auto found = small_entries_.find(entry_index);
@@ -57,31 +49,6 @@ void CachedArchive::KeepSmallEntry(std::size_t entry_index, std::shared_ptr<cons
   const std::lock_guard lock(mutex_);
   if (small_entry_bytes_ + bytes->size() > kSmallEntryBudget) return;
   if (small_entries_.try_emplace(entry_index, bytes).second) small_entry_bytes_ += bytes->size();
-}
-
-std::shared_ptr<CachedArchive> ArchiveCache::Find(const ArchiveFileKey& key) {
-  const std::lock_guard lock(mutex_);
-  const auto found = archives_.find(key.path);
-  if (found != archives_.end() && found->second.first == key) return found->second.second;
-  return nullptr;
-}
-
-std::shared_ptr<CachedArchive> ArchiveCache::Get(const std::optional<ArchiveFileKey>& key,
-                                                 platform::Stream& file) {
-  const bool trusted_key = key && key->size == static_cast<std::uint64_t>(file.Size());
-  if (trusted_key) {
-    const std::lock_guard lock(mutex_);
-    const auto found = archives_.find(key->path);
-    if (found != archives_.end() && found->second.first == *key) return found->second.second;
-  }
-  // Read outside the lock: a large directory must not hold up requests for other files.
-  auto archive = std::make_shared<CachedArchive>(ZipDirectory::Read(file));
-  if (trusted_key) {
-    const std::lock_guard lock(mutex_);
-    if (archives_.size() >= kMaxArchives && !archives_.contains(key->path)) archives_.clear();
-    archives_.insert_or_assign(key->path, std::pair{*key, archive});
-  }
-  return archive;
 }
 
 }  // namespace velumbra

@@ -1,6 +1,6 @@
-// The parsed central directory of each archive file being served, kept while the file stays
-// the same, plus cipher checkpoints along large stored entries, so a request costs one file
-// open and the reading of its own bytes. Shared by the server's worker threads.
+// The parsed central directory of the archive file being served, with cipher checkpoints along
+// large stored entries and the small entries kept whole, so a request costs a lookup and the
+// reading of its own bytes. Shared by the server's worker threads.
 #pragma once
 
 #include <cstddef>
@@ -19,23 +19,13 @@
 
 namespace velumbra {
 
-// Which version of a file: a replaced archive differs in size or modification time.
-struct ArchiveFileKey {
-  std::string path;
-  std::uint64_t size = 0;
-  std::int64_t modified = 0;  // file clock ticks
-
-  bool operator==(const ArchiveFileKey&) const = default;
-};
-
-// Empty when the file can't be examined (missing, no access).
-std::optional<ArchiveFileKey> ExamineArchiveFile(const std::string& path);
-
-// One version of one archive file.
+// One open archive file, which never changes while it is served.
 class CachedArchive {
  public:
-  // Plain-byte spacing of the checkpoints kept along stored entries.
-  static constexpr std::uint64_t kCheckpointSpacing = 1u << 20;
+  // Plain-byte spacing of the checkpoints kept along stored entries: a range starts at most
+  // this far behind one, so its first byte waits for little decryption. A 256 MiB entry gets
+  // 4,096 of them, under half a MiB.
+  static constexpr std::uint64_t kCheckpointSpacing = 64u << 10;
 
   explicit CachedArchive(ZipDirectory directory);
 
@@ -47,6 +37,10 @@ class CachedArchive {
   std::optional<ZipReadPoint> CheckpointAtOrBefore(std::size_t entry_index,
                                                    std::uint64_t plain_offset) const;
   void AddCheckpoint(std::size_t entry_index, const ZipReadPoint& point);
+  // Held while a read lays new checkpoints past the last one of an entry, so requests that
+  // seek far into it at once take turns extending one trail instead of each decrypting the
+  // same stretch; requests behind the trail never take it, nor do those of other entries.
+  std::mutex& TrailLock(std::size_t entry_index);
 
   // Small entries are kept whole once read (CRC checked), so pages' many little files cost a
   // lookup, not a decryption and inflation, per request. Memory stays bounded by the budget.
@@ -60,28 +54,10 @@ class CachedArchive {
   // Names with A-Z lower-cased, to the first entry in directory order that has the name.
   std::unordered_map<std::string, std::size_t> index_;
   mutable std::mutex mutex_;
+  std::unordered_map<std::size_t, std::unique_ptr<std::mutex>> trail_locks_;
   std::unordered_map<std::size_t, std::map<std::uint64_t, ZipReadPoint>> checkpoints_;
   std::unordered_map<std::size_t, std::shared_ptr<const Bytes>> small_entries_;
   std::uint64_t small_entry_bytes_ = 0;
-};
-
-class ArchiveCache {
- public:
-  // The archive `file` holds. `key` describes the file as examined just before `file` was
-  // opened; when it is missing or disagrees with the open file (replaced in between) the
-  // directory is read without being kept. Throws ZipError when the file is not an archive.
-  std::shared_ptr<CachedArchive> Get(const std::optional<ArchiveFileKey>& key,
-                                     platform::Stream& file);
-  // The archive kept for exactly this version of the file, or null.
-  std::shared_ptr<CachedArchive> Find(const ArchiveFileKey& key);
-
- private:
-  // A handful of archive paths at most are served; beyond this the cache starts over.
-  static constexpr std::size_t kMaxArchives = 8;
-
-  std::mutex mutex_;
-  std::unordered_map<std::string, std::pair<ArchiveFileKey, std::shared_ptr<CachedArchive>>>
-      archives_;
 };
 
 }  // namespace velumbra

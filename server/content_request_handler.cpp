@@ -79,7 +79,8 @@ HttpReply ReplyFromBytes(std::shared_ptr<const Bytes> bytes, const HttpRequest& 
   return EntryReply(range, size, content_type, std::move(body));
 }
 
-// Full sharing: the archive may be read by other requests and replaced while being served.
+// Full sharing: other copies of the shell may read the archive and replace its name (by
+// rename) while this one keeps serving the file it opened.
 std::unique_ptr<platform::FileStream> OpenArchive(const std::string& path) {
   try {
     return std::make_unique<platform::FileStream>(
@@ -126,39 +127,53 @@ HttpReply ContentRequestHandler::Handle(const HttpRequest& request) {
 HttpReply ContentRequestHandler::Serve(const HttpRequest& request) {
   const std::string content_type = GetContentType(request.path);
   const std::string entry_name = EntryNameFromPath(request.path, run_segment_());
+  // Only a request for an entry opens the archive: the shell copies its archive out after the
+  // server has started, and the first page request comes after that.
+  if (entry_name.empty()) return NotFoundReply();
   if (mode_ == ContentServingMode::kWholeEntry)
     return ServeWholeEntry(entry_name, request, content_type);
   return ServeStreamed(entry_name, request, content_type);
 }
 
+std::shared_ptr<const platform::FileStream> ContentRequestHandler::HeldFile() {
+  const std::lock_guard lock(open_mutex_);
+  if (!file_) file_ = OpenArchive(archive_path_);
+  return file_;
+}
+
+const ContentRequestHandler::HeldArchive* ContentRequestHandler::Held() {
+  if (const HeldArchive* held = held_.load(std::memory_order_acquire)) return held;
+  std::shared_ptr<const platform::FileStream> file = HeldFile();
+  if (!file) return nullptr;
+  // Read outside the lock; requests that race here each read the directory, and the first one
+  // kept serves them all after.
+  platform::SharedFileView view(file);
+  auto made = std::make_unique<const HeldArchive>(
+      HeldArchive{file, std::make_shared<CachedArchive>(ZipDirectory::Read(view))});
+  const std::lock_guard lock(open_mutex_);
+  if (!held_owner_) {
+    held_owner_ = std::move(made);
+    held_.store(held_owner_.get(), std::memory_order_release);
+  }
+  return held_owner_.get();
+}
+
 HttpReply ContentRequestHandler::ServeStreamed(const std::string& entry_name,
                                                const HttpRequest& request,
                                                const std::string& content_type) {
-  // The file examined alike before and after opening is the file that was opened.
-  const std::optional<ArchiveFileKey> before = ExamineArchiveFile(archive_path_);
-  if (before) {
-    if (const std::shared_ptr<CachedArchive> known = cache_.Find(*before)) {
-      const ZipEntryInfo* entry = entry_name.empty() ? nullptr : known->Find(entry_name);
-      if (!entry) return NotFoundReply();
-      const auto index = static_cast<std::size_t>(entry - known->directory().entries().data());
-      if (auto bytes = known->SmallEntry(index)) {
-        return ReplyFromBytes(std::move(bytes), request, content_type);
-      }
-    }
-  }
-  std::unique_ptr<platform::FileStream> file = OpenArchive(archive_path_);
-  if (!file) return MissingArchiveReply();
-  const std::optional<ArchiveFileKey> after = ExamineArchiveFile(archive_path_);
-  std::shared_ptr<CachedArchive> archive =
-      cache_.Get(before == after ? before : std::nullopt, *file);
-
-  const ZipDirectory& directory = archive->directory();
-  const ZipEntryInfo* entry = entry_name.empty() ? nullptr : archive->Find(entry_name);
+  const HeldArchive* held = Held();
+  if (!held) return MissingArchiveReply();
+  CachedArchive& archive = *held->archive;
+  const ZipEntryInfo* entry = archive.Find(entry_name);
   if (!entry) return NotFoundReply();
-  const auto index = static_cast<std::size_t>(entry - directory.entries().data());
+  const auto index = static_cast<std::size_t>(entry - archive.directory().entries().data());
+  if (auto bytes = archive.SmallEntry(index))
+    return ReplyFromBytes(std::move(bytes), request, content_type);
+
+  auto file = std::make_unique<platform::SharedFileView>(held->file);
   if (entry->uncompressed_size <= CachedArchive::kSmallEntryLimit) {
     auto bytes = std::make_shared<const Bytes>(ReadWholeZipEntry(*file, *entry, ansi_password_));
-    archive->KeepSmallEntry(index, bytes);
+    archive.KeepSmallEntry(index, bytes);
     return ReplyFromBytes(std::move(bytes), request, content_type);
   }
   const std::uint64_t size = entry->uncompressed_size;
@@ -170,7 +185,7 @@ HttpReply ContentRequestHandler::ServeStreamed(const std::string& entry_name,
 
   const bool partial = range.kind == ByteRangeDecision::Kind::kPartial;
   auto body =
-      std::make_unique<EntryReplyBody>(std::move(file), std::move(archive), index, ansi_password_,
+      std::make_unique<EntryReplyBody>(std::move(file), held->archive, index, ansi_password_,
                                        partial ? range.first : 0, partial ? range.length() : size);
   body->Prime();
   return EntryReply(range, size, content_type, std::move(body));
@@ -179,13 +194,14 @@ HttpReply ContentRequestHandler::ServeStreamed(const std::string& entry_name,
 HttpReply ContentRequestHandler::ServeWholeEntry(const std::string& entry_name,
                                                  const HttpRequest& request,
                                                  const std::string& content_type) {
-  std::unique_ptr<platform::FileStream> file = OpenArchive(archive_path_);
-  if (!file) return MissingArchiveReply();
-  const ZipDirectory directory = ZipDirectory::Read(*file);
+  const std::shared_ptr<const platform::FileStream> held = HeldFile();
+  if (!held) return MissingArchiveReply();
+  platform::SharedFileView file(held);
+  const ZipDirectory directory = ZipDirectory::Read(file);
   const ZipEntryInfo* entry = FindEntry(directory, entry_name);
   if (!entry) return NotFoundReply();
   return ReplyFromBytes(
-      std::make_shared<const Bytes>(ReadWholeZipEntry(*file, *entry, ansi_password_)), request,
+      std::make_shared<const Bytes>(ReadWholeZipEntry(file, *entry, ansi_password_)), request,
       content_type);
 }
 

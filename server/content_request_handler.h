@@ -2,10 +2,14 @@
 // names an entry, the path's extension its media type, and a "Range" header a part of it.
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "platform/file_stream.h"
 #include "server/archive_cache.h"
 #include "server/http_exchange.h"
 
@@ -24,8 +28,10 @@ class ContentRequestHandler {
  public:
   using RunSegmentFunction = std::function<std::string()>;
 
-  // Serves the archive at `archive_path`, worked out once by the caller. `run_segment` is
-  // asked per accepted request, since the server makes a fresh one at every start.
+  // Serves the archive at `archive_path`, worked out once by the caller. The file is opened
+  // by the first request for an entry that finds it, and kept open: another application that
+  // replaces the archive at that path afterwards never changes what this handler serves.
+  // `run_segment` is asked per accepted request, since the server makes a fresh one at every start.
   // `password` is UTF-8 text.
   ContentRequestHandler(std::string archive_path, RunSegmentFunction run_segment,
                         std::string_view password,
@@ -46,11 +52,26 @@ class ContentRequestHandler {
   HttpReply ServeWholeEntry(const std::string& entry_name, const HttpRequest& request,
                             const std::string& content_type);
 
+  // The open archive file and its parsed directory, made once and read by every request.
+  struct HeldArchive {
+    std::shared_ptr<const platform::FileStream> file;
+    std::shared_ptr<CachedArchive> archive;
+  };
+  // The archive file this handler serves, opened once; null while it can't be opened.
+  std::shared_ptr<const platform::FileStream> HeldFile();
+  // The same with its directory; null while the file can't be opened. Throws ZipError when
+  // the file holds no archive. Lives as long as the handler.
+  const HeldArchive* Held();
+
   const std::string archive_path_;
   RunSegmentFunction run_segment_;
   std::string ansi_password_;
   ContentServingMode mode_;
-  ArchiveCache cache_;
+  std::mutex open_mutex_;
+  std::shared_ptr<const platform::FileStream> file_;  // under open_mutex_
+  std::unique_ptr<const HeldArchive> held_owner_;     // under open_mutex_, set once
+  // Set once; requests read it without a lock or a reference count.
+  std::atomic<const HeldArchive*> held_{nullptr};
 };
 
 // A handler shared by the server's worker threads: the shell passes its content archive (under

@@ -10,7 +10,7 @@ namespace velumbra {
 namespace {
 
 // Bytes before the range are read and thrown away in pieces at least this large.
-constexpr std::size_t kSkipChunk = 256 * 1024;
+constexpr std::size_t kSkipChunk = std::size_t{256} << 10;
 
 }  // namespace
 
@@ -42,14 +42,14 @@ void EntryReplyBody::Prime() {
   const std::uint64_t wanted = std::max<std::uint64_t>({end_ - first_, skips ? kSkipChunk : 0, 1});
   chunk_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kMaxChunk)));
   SkipToFirst();
-  Refill();
+  Refill(kFirstChunk);
 }
 
 std::size_t EntryReplyBody::Read(void* buffer, std::size_t size) {
   Prime();
   if (chunk_used_ == chunk_size_) {
     if (reader_->plain_offset() == end_) return 0;
-    Refill();
+    Refill(kMaxChunk);
   }
   const std::size_t count = std::min(size, chunk_size_ - chunk_used_);
   std::memcpy(buffer, chunk_.data() + chunk_used_, count);
@@ -58,13 +58,34 @@ std::size_t EntryReplyBody::Read(void* buffer, std::size_t size) {
 }
 
 void EntryReplyBody::SkipToFirst() {
-  while (reader_->plain_offset() < first_) ReadPiece(first_ - reader_->plain_offset());
+  if (!stored_) {
+    while (reader_->plain_offset() < first_) ReadPiece(first_ - reader_->plain_offset());
+    return;
+  }
+  const std::uint64_t spacing = CachedArchive::kCheckpointSpacing;
+  while (reader_->plain_offset() < first_) {
+    const std::uint64_t at = reader_->plain_offset();
+    if (at / spacing == first_ / spacing) {  // the last stretch, past every checkpoint it needs
+      ReadPiece(first_ - at);
+      continue;
+    }
+    // Reaching the next checkpoint lays a new one: one request at a time does that, and each
+    // first goes on from the farthest checkpoint another has laid meanwhile.
+    const std::lock_guard trail(archive_->TrailLock(entry_index_));
+    const std::optional<ZipReadPoint> ahead = archive_->CheckpointAtOrBefore(entry_index_, first_);
+    if (ahead && ahead->plain_offset > at) {
+      reader_ = std::make_unique<ZipEntryReader>(
+          *file_, archive_->directory().entries().at(entry_index_), *ahead);
+      continue;
+    }
+    ReadPiece(first_ - at);
+  }
 }
 
-void EntryReplyBody::Refill() {
+void EntryReplyBody::Refill(std::uint64_t limit) {
   chunk_used_ = 0;
   chunk_size_ = 0;
-  const std::uint64_t remaining = end_ - reader_->plain_offset();
+  const std::uint64_t remaining = std::min(limit, end_ - reader_->plain_offset());
   if (remaining > 0) chunk_size_ = ReadPiece(remaining);
   if (reader_->plain_offset() == end_) ConfirmEntryEnd();
 }

@@ -19,6 +19,8 @@ class EntryReplyBody : public ReplyBody {
  public:
   // Small, so a stalled client pins little and the first byte of a reply leaves early.
   static constexpr std::size_t kMaxChunk = 64u << 10;
+  // The first chunk is smaller still: the reply's head waits for it.
+  static constexpr std::size_t kFirstChunk = 16u << 10;
 
   // Bytes [first, first + length) of entry `entry_index` of `archive`, read through `file`
   // (a handle of its own on the archive file). Throws ZipError when the entry's headers or
@@ -37,7 +39,7 @@ class EntryReplyBody : public ReplyBody {
 
  private:
   void SkipToFirst();
-  void Refill();
+  void Refill(std::uint64_t limit);
   std::size_t ReadPiece(std::uint64_t limit);
   void ConfirmEntryEnd();
 

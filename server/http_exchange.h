@@ -32,6 +32,10 @@ class ReplyBody {
   virtual ~ReplyBody() = default;
   // Fills up to `size` bytes; returns 0 once the whole body has been produced.
   virtual std::size_t Read(void* buffer, std::size_t size) = 0;
+  // The whole body when it lies in memory already and stays there while this object lives,
+  // so a server can send it as it is instead of pulling copies; null otherwise. Asked before
+  // the first Read.
+  virtual const std::uint8_t* InMemory() const { return nullptr; }
 };
 
 struct HttpReply {

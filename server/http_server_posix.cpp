@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -22,7 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "server/http_server.h"
@@ -36,10 +37,10 @@ namespace {
 // Every client of the loopback server is 127.0.0.1, the browser's own connections included, so
 // a limit per client address would be one limit for all: the bound is on connections overall.
 constexpr unsigned kConnectionLimit = 2048;
-constexpr std::size_t kThreadStackSize = 512 * 1024;
+constexpr std::size_t kThreadStackSize = std::size_t{512} << 10;
 // Small pieces: a client that stops reading pins one piece, not a megabyte.
-constexpr std::size_t kBodyPieceSize = 32 * 1024;
-constexpr std::size_t kConnectionMemory = 32 * 1024;  // request head and send buffer
+constexpr std::size_t kBodyPieceSize = std::size_t{32} << 10;
+constexpr std::size_t kConnectionMemory = std::size_t{32} << 10;  // request head and send buffer
 constexpr unsigned kIdleTimeoutSeconds = 60;
 // A request's head (request line and headers) must arrive within this time from the opening
 // of the connection or the end of the previous reply; loopback clients send it at once.
@@ -187,9 +188,24 @@ void RaiseOpenFileLimit() {
 }
 
 // Ends connections whose request head has not arrived in time. Shutting the socket down wakes
-// the connection's own thread, which then closes it as a connection the client ended.
+// the connection's own thread, which then closes it as a connection the client ended. Each
+// connection has its own deadline, set and cleared per request without a lock; only opening
+// and closing a connection take the lock.
 class HeadDeadlines {
  public:
+  using Clock = std::chrono::steady_clock;
+
+  struct Connection {
+    int fd = -1;
+    std::atomic<Clock::rep> deadline{0};  // 0: not waiting for a head
+
+    void Waiting() {
+      deadline.store((Clock::now() + kHeadDeadline).time_since_epoch().count(),
+                     std::memory_order_relaxed);
+    }
+    void Arrived() { deadline.store(0, std::memory_order_relaxed); }
+  };
+
   HeadDeadlines() : sweeper_([this] { Sweep(); }) {}
   ~HeadDeadlines() {
     {
@@ -200,29 +216,33 @@ class HeadDeadlines {
     sweeper_.join();
   }
 
-  void Waiting(int fd) {
+  Connection* Opened(int fd) {
+    auto* connection = new Connection;
+    connection->fd = fd;
+    connection->Waiting();
     const std::lock_guard guard(lock_);
-    waiting_[fd] = Clock::now() + kHeadDeadline;
+    connections_.insert(connection);
+    return connection;
   }
-  void Arrived(int fd) {
-    const std::lock_guard guard(lock_);
-    waiting_.erase(fd);
+  void Closed(Connection* connection) {
+    {
+      const std::lock_guard guard(lock_);
+      connections_.erase(connection);
+    }
+    delete connection;
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   void Sweep() {
     std::unique_lock guard(lock_);
     while (!stopping_) {
       changed_.wait_for(guard, std::chrono::milliseconds(500));
-      const Clock::time_point now = Clock::now();
-      for (auto it = waiting_.begin(); it != waiting_.end();) {
-        if (it->second <= now) {
-          shutdown(it->first, SHUT_RDWR);
-          it = waiting_.erase(it);
-        } else {
-          ++it;
+      const Clock::rep now = Clock::now().time_since_epoch().count();
+      for (Connection* connection : connections_) {
+        const Clock::rep deadline = connection->deadline.load(std::memory_order_relaxed);
+        if (deadline != 0 && deadline <= now) {
+          shutdown(connection->fd, SHUT_RDWR);
+          connection->deadline.store(0, std::memory_order_relaxed);
         }
       }
     }
@@ -230,10 +250,16 @@ class HeadDeadlines {
 
   std::mutex lock_;
   std::condition_variable changed_;
-  std::unordered_map<int, Clock::time_point> waiting_;
+  std::unordered_set<Connection*> connections_;
   bool stopping_ = false;
   std::thread sweeper_;
 };
+
+HeadDeadlines::Connection* DeadlineOf(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info =
+      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info ? static_cast<HeadDeadlines::Connection*>(info->socket_context) : nullptr;
+}
 
 int ConnectionSocket(MHD_Connection* connection) {
   const MHD_ConnectionInfo* info =
@@ -280,11 +306,18 @@ MHD_Response* ResponseFromReply(HttpReply& reply) {
   MHD_Response* response = nullptr;
   if (reply.body && reply.content_length > 0) {
     auto* source = new BodySource{std::move(reply.body), reply.content_length};
-    // MHD allocates one piece buffer per response: small replies get a small one.
-    const auto piece = static_cast<std::size_t>(
-        std::clamp<std::uint64_t>(reply.content_length, 4096, kBodyPieceSize));
-    response = MHD_create_response_from_callback(reply.content_length, piece, ReadBodyPiece, source,
-                                                 FreeBodySource);
+    if (const std::uint8_t* bytes = source->body->InMemory()) {
+      // Sent straight from the bytes (a cached entry), the head and body in one write.
+      response = MHD_create_response_from_buffer_with_free_callback_cls(
+          static_cast<std::size_t>(reply.content_length), const_cast<std::uint8_t*>(bytes),
+          FreeBodySource, source);
+    } else {
+      // MHD allocates one piece buffer per response: small replies get a small one.
+      const auto piece = static_cast<std::size_t>(
+          std::clamp<std::uint64_t>(reply.content_length, 4096, kBodyPieceSize));
+      response = MHD_create_response_from_callback(reply.content_length, piece, ReadBodyPiece,
+                                                   source, FreeBodySource);
+    }
     if (!response) delete source;
   } else {
     response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
@@ -344,7 +377,7 @@ class MhdHttpServer final : public HttpServer {
     static int headers_seen;
     if (*request_state == nullptr) {
       *request_state = &headers_seen;
-      static_cast<MhdHttpServer*>(cls)->deadlines_->Arrived(ConnectionSocket(connection));
+      if (HeadDeadlines::Connection* deadline = DeadlineOf(connection)) deadline->Arrived();
       return MHD_YES;
     }
     if (*upload_data_size != 0) {
@@ -354,26 +387,27 @@ class MhdHttpServer final : public HttpServer {
     return static_cast<MhdHttpServer*>(cls)->Answer(connection, url, method, version);
   }
 
-  static void OnConnection(void* cls, MHD_Connection* connection, void**,
+  static void OnConnection(void* cls, MHD_Connection* connection, void** socket_context,
                            MHD_ConnectionNotificationCode code) {
     auto* server = static_cast<MhdHttpServer*>(cls);
-    const int fd = ConnectionSocket(connection);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      const int fd = ConnectionSocket(connection);
       // Pieces go out as soon as they are read instead of waiting for the client's delayed
       // acknowledgement of the previous one.
       const int on = 1;
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-      server->deadlines_->Waiting(fd);
-    } else {
-      server->deadlines_->Arrived(fd);
+      *socket_context = server->deadlines_->Opened(fd);
+    } else if (*socket_context != nullptr) {
+      server->deadlines_->Closed(static_cast<HeadDeadlines::Connection*>(*socket_context));
+      *socket_context = nullptr;
     }
   }
 
   // The next request on a kept-alive connection has its own deadline for its head.
-  static void OnRequestCompleted(void* cls, MHD_Connection* connection, void**,
+  static void OnRequestCompleted(void*, MHD_Connection* connection, void**,
                                  MHD_RequestTerminationCode code) {
-    if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
-      static_cast<MhdHttpServer*>(cls)->deadlines_->Waiting(ConnectionSocket(connection));
+    if (code != MHD_REQUEST_TERMINATED_COMPLETED_OK) return;
+    if (HeadDeadlines::Connection* deadline = DeadlineOf(connection)) deadline->Waiting();
   }
 
   MHD_Result Answer(MHD_Connection* connection, const char* url, const char* method,

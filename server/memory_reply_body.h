@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -20,6 +21,7 @@ class MemoryReplyBody : public ReplyBody {
   explicit MemoryReplyBody(std::string_view text);
 
   std::size_t Read(void* buffer, std::size_t size) override;
+  const std::uint8_t* InMemory() const override { return bytes_->data() + next_; }
 
  private:
   std::shared_ptr<const Bytes> bytes_;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "payload/path_hash.h"
 #include "payload/payload_footer.h"
 #include "platform/file_stream.h"
+#include "platform/process_liveness.h"
 #include "tests/unit/test_files.h"
 #include "tests/unit/test_folder.h"
 
@@ -81,6 +83,65 @@ TEST_F(ReplaceContentArchiveTest, FailedCheckKeepsTheEarlierArchive) {
   EXPECT_EQ(message, "A2_3: Footer 校验失败(可能未包含附加数据)！");
   EXPECT_EQ(testing::ReadFile(archive_), (Bytes{1}));
   EXPECT_EQ(FilesInFolder(), 2u);
+}
+
+TEST_F(ReplaceContentArchiveTest, RemovesOnlyCopiesLeftByProcessesThatNoLongerRun) {
+  const std::string self = std::to_string(platform::CurrentProcessId());
+  const std::string gone = "4000000000";  // above any process id in use
+  struct Case {
+    std::string name;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"UI.zip." + gone + ".123.tmp", false},    {"UI.zip." + gone + ".9.tmp", false},
+      {"UI.zip." + self + ".77.tmp", true},  // a running writer
+      {"UI.zip.12345678901234567890.tmp", true}, {"UI.zip." + gone + ".tmp", true},
+      {"UI.zip." + gone + ".x1.tmp", true},      {"Other.zip." + gone + ".5.tmp", true},
+      {"UI.zip." + gone + ".5.tmp.keep", true},
+  };
+  for (const auto& c : cases) testing::WriteFile(folder_.File(c.name), {1});
+  WritePackage({1, 2});
+  std::string message;
+  ASSERT_TRUE(ReplaceContentArchive(exe_, archive_, message)) << message;
+  for (const auto& c : cases) {
+    EXPECT_EQ(fs::exists(folder_.path() / c.name), c.kept) << c.name;
+  }
+  EXPECT_EQ(testing::ReadFile(archive_), (Bytes{1, 2}));
+}
+
+// A running shell holds its archive open (sharing reading, writing and replacement) and keeps
+// serving it; another start replaces the name anyway. Windows refuses to rename over an open
+// file, so there the held file moves aside and a later start removes it once its name shows
+// that no running process wrote it.
+TEST_F(ReplaceContentArchiveTest, ReplacesAnArchiveThatARunningShellHoldsOpen) {
+  testing::WriteFile(archive_, {1, 2, 3});
+  auto held = std::make_unique<platform::FileStream>(
+      archive_, platform::FileAccess::kRead, platform::FileCreation::kOpenExisting,
+      platform::kShareRead | platform::kShareWrite | platform::kShareDelete);
+  WritePackage({4, 5});
+  std::string message;
+  ASSERT_TRUE(ReplaceContentArchive(exe_, archive_, message)) << message;
+  EXPECT_EQ(testing::ReadFile(archive_), (Bytes{4, 5}));
+  Bytes old(3);
+  ASSERT_EQ(held->ReadAt(0, old.data(), old.size()), 3u);
+  EXPECT_EQ(old, (Bytes{1, 2, 3}));
+
+  // Whatever name the held file has now, a start while its holder runs leaves it readable,
+  // also when the name says its writer is gone.
+  for (const auto& entry : fs::directory_iterator(folder_.path())) {
+    const std::string name = platform::PathToUtf8(entry.path().filename());
+    if (name != "UI.zip" && name != "app.exe")
+      fs::rename(entry.path(), folder_.path() / "UI.zip.4000000000.1.tmp");
+  }
+  WritePackage({6});
+  ASSERT_TRUE(ReplaceContentArchive(exe_, archive_, message)) << message;
+  EXPECT_EQ(testing::ReadFile(archive_), (Bytes{6}));
+  ASSERT_EQ(held->ReadAt(0, old.data(), old.size()), 3u);
+  EXPECT_EQ(old, (Bytes{1, 2, 3}));
+  held.reset();
+  WritePackage({7});
+  ASSERT_TRUE(ReplaceContentArchive(exe_, archive_, message)) << message;
+  EXPECT_FALSE(fs::exists(folder_.path() / "UI.zip.4000000000.1.tmp"));
 }
 
 }  // namespace

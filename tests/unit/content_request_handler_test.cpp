@@ -86,6 +86,11 @@ class ContentRequestHandlerTest : public ::testing::TestWithParam<ContentServing
   Served Get(const std::string& path, const std::string& range = "") {
     return Collect(handler_.Handle(Request(path, range)));
   }
+  // A handler keeps the archive file it opened, so one rewritten in place is met by a new one.
+  Served GetFromFreshHandler(const std::string& path, const std::string& range = "") {
+    ContentRequestHandler handler{archive_path_, kRun, settings::kContentPassword, GetParam()};
+    return Collect(handler.Handle(Request(path, range)));
+  }
 
   TestFolder folder_;
   std::string archive_path_ = folder_.File("UI.zip");
@@ -251,7 +256,7 @@ TEST_P(ContentRequestHandlerTest, FileThatIsNoArchiveIsAServerError) {
   for (const Bytes& content : {Bytes{}, BytesOf("<html>not a zip</html>"), NoiseBytes(70'000)}) {
     WriteFile(archive_path_, content);
     for (const char* range : {"", "bytes=0-"}) {
-      const Served served = Get(kBase + "index.html", range);
+      const Served served = GetFromFreshHandler(kBase + "index.html", range);
       EXPECT_EQ(served.status, 500);
       EXPECT_EQ(served.type, "text/plain; charset=utf-8");
       EXPECT_FALSE(served.body.empty());
@@ -286,7 +291,7 @@ TEST_P(ContentRequestHandlerTest, DamagedEntriesAreServerErrors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(&c - cases) + " " + c.range);
     WriteFile(archive_path_, *c.archive);
-    const Served served = Get(kBase + "a.bin", c.range);
+    const Served served = GetFromFreshHandler(kBase + "a.bin", c.range);
     const int expected = c.status;
     EXPECT_EQ(served.status, expected);
     if (expected == 500) {

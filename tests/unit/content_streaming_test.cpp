@@ -1,5 +1,6 @@
 // The streamed serving of large entries: bounded chunks, ranges, cipher checkpoints, the
-// CRC-32 at the end of a streamed reply, and the directory cache's view of a replaced file.
+// CRC-32 at the end of a streamed reply, and what a running handler serves once its archive is
+// replaced.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "payload/content_archive.h"
+#include "payload/payload_footer.h"
+#include "payload/zip_directory.h"
 #include "payload/zip_error.h"
 #include "platform/ansi_codepage.h"
 #include "platform/file_stream.h"
@@ -135,10 +139,10 @@ TEST_F(ContentStreamingTest, LargeEntriesWholeAndInRangesMatchTheBytesInBothMode
 }
 
 TEST_F(ContentStreamingTest, StoredEntriesResumeFromCheckpointsLeftByEarlierReads) {
+  constexpr std::uint64_t kSpacing = CachedArchive::kCheckpointSpacing;
   const Bytes archive_bytes = BuildZip({{"v.mp4", LongVideo(), {ZipCompression::kStore}}});
-  ArchiveCache cache;
   platform::MemoryStream directory_source(archive_bytes);
-  const std::shared_ptr<CachedArchive> archive = cache.Get(std::nullopt, directory_source);
+  const auto archive = std::make_shared<CachedArchive>(ZipDirectory::Read(directory_source));
   const auto body_over = [&](const Bytes& file, std::uint64_t first, std::uint64_t length) {
     return EntryReplyBody(std::make_unique<platform::MemoryStream>(file), archive, 0, kAnsiPassword,
                           first, length);
@@ -146,33 +150,33 @@ TEST_F(ContentStreamingTest, StoredEntriesResumeFromCheckpointsLeftByEarlierRead
   EXPECT_FALSE(archive->CheckpointAtOrBefore(0, LongVideo().size()));
 
   // A range that starts late reads from the entry's start and leaves checkpoints behind it.
-  EntryReplyBody late = body_over(archive_bytes, 2 * kMiB + 10, 100);
-  EXPECT_EQ(ReadBody(late), Slice(LongVideo(), 2 * kMiB + 10, 100));
-  EXPECT_EQ(archive->CheckpointAtOrBefore(0, 2 * kMiB + 10)->plain_offset, 2 * kMiB);
-  EXPECT_FALSE(archive->CheckpointAtOrBefore(0, kMiB - 1));
-  EXPECT_EQ(archive->CheckpointAtOrBefore(0, 3 * kMiB)->plain_offset, 2 * kMiB);
+  EntryReplyBody late = body_over(archive_bytes, 2 * kSpacing + 10, 100);
+  EXPECT_EQ(ReadBody(late), Slice(LongVideo(), 2 * kSpacing + 10, 100));
+  EXPECT_EQ(archive->CheckpointAtOrBefore(0, 2 * kSpacing + 10)->plain_offset, 2 * kSpacing);
+  EXPECT_FALSE(archive->CheckpointAtOrBefore(0, kSpacing - 1));
+  EXPECT_EQ(archive->CheckpointAtOrBefore(0, 3 * kSpacing)->plain_offset, 2 * kSpacing);
 
   // A whole read adds the rest.
+  const std::uint64_t last = (LongVideo().size() - 1) / kSpacing * kSpacing;
   EntryReplyBody whole = body_over(archive_bytes, 0, LongVideo().size());
   EXPECT_EQ(ReadBody(whole), LongVideo());
-  EXPECT_EQ(archive->CheckpointAtOrBefore(0, LongVideo().size() - 1)->plain_offset, 3 * kMiB);
+  EXPECT_EQ(archive->CheckpointAtOrBefore(0, LongVideo().size() - 1)->plain_offset, last);
 
   // Garble everything before the last checkpoint, encryption header included: a read that
   // started at the entry's start would fail its password check, one resumed from the
   // checkpoint doesn't look there.
   Bytes garbled = archive_bytes;
   const std::size_t data = testing::DataOffset(garbled, 0);
-  for (std::size_t i = data; i < data + 12 + 3 * kMiB; ++i) garbled[i] ^= 0x5A;
-  for (const std::uint64_t first : {std::uint64_t{3 * kMiB}, std::uint64_t{3 * kMiB + 99}}) {
+  for (std::size_t i = data; i < data + 12 + last; ++i) garbled[i] ^= 0x5A;
+  for (const std::uint64_t first : {last, last + 99}) {
     EntryReplyBody resumed = body_over(garbled, first, LongVideo().size() - first);
     EXPECT_EQ(ReadBody(resumed, 4096), Slice(LongVideo(), first, LongVideo().size() - first));
   }
-  ArchiveCache fresh_cache;
   platform::MemoryStream fresh_source(garbled);
-  const auto fresh = fresh_cache.Get(std::nullopt, fresh_source);
+  const auto fresh = std::make_shared<CachedArchive>(ZipDirectory::Read(fresh_source));
   try {
-    EntryReplyBody(std::make_unique<platform::MemoryStream>(garbled), fresh, 0, kAnsiPassword,
-                   3 * kMiB, 10);
+    EntryReplyBody(std::make_unique<platform::MemoryStream>(garbled), fresh, 0, kAnsiPassword, last,
+                   10);
     FAIL() << "a fresh read got past the garbled start";
   } catch (const ZipError& error) {
     EXPECT_EQ(error.kind(), ZipErrorKind::kBadPassword);
@@ -211,31 +215,44 @@ TEST_F(ContentStreamingTest, WrongCrcOfAStreamedEntryBreaksTheBodyAtItsEnd) {
   EXPECT_EQ(Collect(whole.Handle(Request(kBase + "media/video.mp4"))).status, 500);
 }
 
-TEST_F(ContentStreamingTest, ReplacedArchiveIsPickedUp) {
+TEST_F(ContentStreamingTest, ReplacedArchiveDoesNotChangeWhatARunningHandlerServes) {
+  const Bytes first = NoiseBytes(3000, 1), second = NoiseBytes(5000, 2);
+  WriteFile(archive_path_,
+            BuildZip({{"a.bin", first, {ZipCompression::kStore}}, {"b.txt", TextBytes(100)}}));
   ContentRequestHandler handler = MakeHandler(ContentServingMode::kStreamed);
-  // Same names and sizes, so the two archives have the same size too.
-  const Bytes first = NoiseBytes(3000, 1), second = NoiseBytes(3000, 2);
-  const auto archive_with = [](const Bytes& data) {
-    return BuildZip({{"a.bin", data, {ZipCompression::kStore}}, {"b.txt", TextBytes(100)}});
-  };
-  WriteFile(archive_path_, archive_with(first));
-  EXPECT_EQ(Collect(handler.Handle(Request(kBase + "a.bin"))).body, first);
-  EXPECT_EQ(Collect(handler.Handle(Request(kBase + "a.bin", "bytes=10-19"))).body,
-            Slice(first, 10, 10));
+  ContentRequestHandler whole = MakeHandler(ContentServingMode::kWholeEntry);
+  for (ContentRequestHandler* running : {&handler, &whole}) {
+    EXPECT_EQ(Collect(running->Handle(Request(kBase + "b.txt"))).status, 200);
+  }
+  // The shell starts its server before it copies its archive out: a handler that has served
+  // nothing yet serves what is there at its first request.
+  ContentRequestHandler not_yet_used = MakeHandler(ContentServingMode::kStreamed);
 
-  const auto old_time = std::filesystem::last_write_time(platform::PathFromUtf8(archive_path_));
-  const std::string next = folder_.File("UI.zip.new");
-  WriteFile(next, archive_with(second));
-  std::filesystem::last_write_time(platform::PathFromUtf8(next), old_time + std::chrono::hours(1));
-  std::filesystem::rename(platform::PathFromUtf8(next), platform::PathFromUtf8(archive_path_));
-  EXPECT_EQ(Collect(handler.Handle(Request(kBase + "a.bin"))).body, second);
+  // Another application in the same folder copies its own archive over the name, as its start
+  // does (on Windows the name of a file held open can't be replaced, only moved aside).
+  const Bytes other_archive =
+      BuildZip({{"a.bin", second, {ZipCompression::kStore}}, {"c.txt", TextBytes(10)}});
+  const FooterBytes footer = EncodePayloadFooter(MakePayloadFooter(64, other_archive.size()));
+  {
+    platform::FileStream other_app(folder_.File("other.exe"), platform::FileAccess::kWrite,
+                                   platform::FileCreation::kCreateAlways, platform::kShareNone);
+    const Bytes image(64, 0x4D);
+    for (const Bytes* part : {&image, &other_archive}) other_app.Write(part->data(), part->size());
+    other_app.Write(footer.data(), footer.size());
+  }
+  std::string message;
+  ASSERT_TRUE(ReplaceContentArchive(folder_.File("other.exe"), archive_path_, message)) << message;
+  EXPECT_EQ(testing::ReadFile(archive_path_), other_archive);
 
-  // A different size alone is enough, whatever the clock says.
-  WriteFile(archive_path_, BuildZip({{"a.bin", first, {ZipCompression::kStore}}}));
-  std::filesystem::last_write_time(platform::PathFromUtf8(archive_path_),
-                                   old_time + std::chrono::hours(1));
-  EXPECT_EQ(Collect(handler.Handle(Request(kBase + "a.bin"))).body, first);
-  EXPECT_EQ(Collect(handler.Handle(Request(kBase + "b.txt"))).status, 404);
+  for (ContentRequestHandler* running : {&handler, &whole}) {
+    EXPECT_EQ(Collect(running->Handle(Request(kBase + "a.bin"))).body, first);
+    EXPECT_EQ(Collect(running->Handle(Request(kBase + "a.bin", "bytes=10-19"))).body,
+              Slice(first, 10, 10));
+    EXPECT_EQ(Collect(running->Handle(Request(kBase + "b.txt"))).status, 200);
+    EXPECT_EQ(Collect(running->Handle(Request(kBase + "c.txt"))).status, 404);
+  }
+  EXPECT_EQ(Collect(not_yet_used.Handle(Request(kBase + "a.bin"))).body, second);
+  EXPECT_EQ(Collect(not_yet_used.Handle(Request(kBase + "b.txt"))).status, 404);
 }
 
 TEST_F(ContentStreamingTest, ConcurrentRequestsGetTheirOwnBytes) {

@@ -118,6 +118,11 @@ void PackApplication(const PackRequest& request, const ProgressSink& progress) {
   const std::string sealed = SealedOptionsWithUpdateKey(request);
   const std::vector<ContentFile> files = ListContentFolder(request.content_folder);
   ShellImage shell = LoadShellImage(request.shell_path);
+  if (shell.already_packed) {
+    // Its old configuration and content would end up inside the new package.
+    throw PackError("the shell is already a packaged application (or part of one): " +
+                    request.shell_path + "; pack with the unpacked shell executable");
+  }
   PlaceUserData(shell, sealed);
 
   // Written beside the target and moved into place, so a failure leaves no half package.

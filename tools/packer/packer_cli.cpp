@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -159,15 +160,35 @@ std::uint64_t ByteNumber(const std::string& option, const std::string& text) {
   return value;
 }
 
+// Written beside the target and moved into place, so a failed extraction leaves it as it was.
+void ExtractToFile(const std::string& app, const std::string& entry, const std::string& output,
+                   const EntrySlice& slice) {
+  const std::filesystem::path target = platform::PathFromUtf8(output);
+  std::filesystem::path partial = target;
+  partial += ".partial";
+  try {
+    {
+      std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+      if (!file) throw PackError("cannot write " + output);
+      ExtractEntry(app, entry, file, slice);
+      file.close();
+      if (!file) throw PackError("cannot write " + output);
+    }
+    std::filesystem::rename(partial, target);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    throw;
+  }
+}
+
 int RunExtract(const CommandLine& line, std::ostream& out) {
   if (line.positional.size() != 2) throw UsageError(kUsage);
   EntrySlice slice;
   if (const auto offset = line.Optional("offset")) slice.first = ByteNumber("offset", *offset);
   if (const auto length = line.Optional("length")) slice.length = ByteNumber("length", *length);
   if (const auto output = line.Optional("output")) {
-    std::ofstream file(platform::PathFromUtf8(*output), std::ios::binary);
-    if (!file) throw PackError("cannot write " + *output);
-    ExtractEntry(line.positional[0], line.positional[1], file, slice);
+    ExtractToFile(line.positional[0], line.positional[1], *output, slice);
     return 0;
   }
   ExtractEntry(line.positional[0], line.positional[1], out, slice);

@@ -15,6 +15,8 @@ struct ShellImage {
   ShellTarget target = ShellTarget::kLinux;
   Bytes image;              // the executable part
   ResourceBlock resources;  // Linux: the resources it carried; Windows: unused
+  // Carries the configuration or content of an earlier packing, whole or cut short.
+  bool already_packed = false;
 };
 
 // Throws PackError for a missing file or one that is not a Windows or Linux executable.
