@@ -17,8 +17,9 @@ find_package(ZLIB REQUIRED)
 target_link_libraries(velumbra_deps INTERFACE ZLIB::ZLIB)
 
 if(WIN32)
-  # CNG for AES and MD5; version.dll for the version resource; http.sys for the local server.
-  target_link_libraries(velumbra_deps INTERFACE bcrypt version httpapi ws2_32)
+  # CNG for AES and MD5; version.dll for the version resource; http.sys for the local server;
+  # COM and automation for the engine and the host object.
+  target_link_libraries(velumbra_deps INTERFACE bcrypt version httpapi ws2_32 ole32 oleaut32)
 else()
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
   find_package(Threads REQUIRED)
