@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -19,14 +21,16 @@
 #include "server/memory_reply_body.h"
 #include "server/web_server_platform.h"
 #include "tests/unit/http_test_client.h"
+#include "tests/unit/scoped_environment.h"
 #include "tests/unit/webview2_test_runtime_win.h"
 
 namespace velumbra {
 namespace {
 
 using testing::InstalledTestRuntime;
-using testing::TestFolder;
 using testing::RealRuntimeRegistered;
+using testing::ScopedEnvironmentVariable;
+using testing::TestFolder;
 using testing::WrittenLoader;
 
 constexpr const char* kSegment = "/Velumbra/123456789012345678/";
@@ -284,11 +288,48 @@ TEST_F(WebView2TestRuntimeTest, ClearingAsksTheProfileAndReportsItsSuccess) {
       Journal(), "Profile.ClearBrowsingData=" + std::to_string(0x10 | 0x100 | 0x400 | 0x800)));
 }
 
+// A shell under test runs in a process of its own: its engine takes commands from a file the
+// test appends to and writes its journal to a file the test reads.
+TEST_F(WebView2TestRuntimeTest, CommandsComeFromAFileAndTheJournalGoesToOne) {
+  TestFolder files;
+  const std::string commands = files.File("commands.txt");
+  const std::string journal = files.File("journal.txt");
+  std::ofstream(platform::PathFromUtf8(commands)).flush();
+  ScopedEnvironmentVariable command_file("VELUMBRA_TEST_ENGINE_COMMANDS", commands);
+  ScopedEnvironmentVariable journal_file("VELUMBRA_TEST_ENGINE_JOURNAL", journal);
+  std::vector<std::string> new_windows;
+  BrowserEvents events;
+  events.OnNewWindowRequested = [&](BrowserControl&, const std::string& uri) {
+    new_windows.push_back(uri);
+  };
+  ActivateOnStartPage(events);
+
+  const std::string popup = base_url_ + "popup.html";
+  {
+    std::ofstream out(platform::PathFromUtf8(commands), std::ios::app | std::ios::binary);
+    out << "new-window " << popup << "\r\nno-such-command\n";
+    out << "key 115";  // not yet a whole line
+  }
+  const auto written = [&] {
+    std::ifstream in(platform::PathFromUtf8(journal), std::ios::binary);
+    return Lines(std::string(std::istreambuf_iterator<char>(in), {}));
+  };
+  ASSERT_TRUE(Pump([&] { return Contains(written(), "Command no-such-command=0x80070057"); }));
+  EXPECT_EQ(new_windows, std::vector<std::string>{popup});
+  std::ofstream(platform::PathFromUtf8(commands), std::ios::app | std::ios::binary) << "\n";
+  ASSERT_TRUE(Pump([&] { return Contains(written(), "Command key 115=0x00000000"); }));
+
+  const auto lines = written();
+  EXPECT_TRUE(Contains(lines, "Fetched=200 " + start_url_));
+  EXPECT_TRUE(Contains(lines, "Command new-window " + popup + "=0x00000000"));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "NewWindowRequested=" + popup + " handled"), 1);
+}
+
 TEST(WebView2TestRuntimeTooOldTest, AnOlderRuntimeIsNotStarted) {
   if (RealRuntimeRegistered()) GTEST_SKIP() << "a WebView2 runtime is registered here";
   InstalledTestRuntime runtime("111.0.1661.43");
-  HWND parent = ::CreateWindowExW(0, L"STATIC", L"parent", 0, 0, 0, 100, 100, HWND_MESSAGE,
-                                  nullptr, nullptr, nullptr);
+  HWND parent = ::CreateWindowExW(0, L"STATIC", L"parent", 0, 0, 0, 100, 100, HWND_MESSAGE, nullptr,
+                                  nullptr, nullptr);
   auto control =
       CreateWin32BrowserControl(parent, RECT{0, 0, 100, 100}, LoaderEngine(LoaderPath()));
   const std::size_t before = runtime.Journal().size();

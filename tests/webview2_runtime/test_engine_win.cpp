@@ -77,12 +77,18 @@ HRESULT CopyOut(const std::string& text, LPWSTR* value) {
 // ---- the engine's callbacks arrive through the creating thread's message loop ------------
 
 constexpr UINT kRunMessage = WM_APP + 0x2A;
+constexpr UINT_PTR kCommandTimer = 1;
+void ReadCommandFile();
 HWND message_window = nullptr;
 
 LRESULT CALLBACK MessageWindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == kRunMessage) {
     std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(l));
     (*work)();
+    return 0;
+  }
+  if (message == WM_TIMER && w == kCommandTimer) {
+    ReadCommandFile();
     return 0;
   }
   return ::DefWindowProcW(window, message, w, l);
@@ -106,6 +112,11 @@ void EnsureMessageWindow() {
   ::RegisterClassW(&window_class);
   message_window = ::CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0,
                                      HWND_MESSAGE, nullptr, window_class.hInstance, nullptr);
+  // A test outside this process gives its commands through a file it appends lines to.
+  wchar_t commands[MAX_PATH];
+  if (::GetEnvironmentVariableW(L"VELUMBRA_TEST_ENGINE_COMMANDS", commands, MAX_PATH) > 0) {
+    ::SetTimer(message_window, kCommandTimer, 100, nullptr);
+  }
 }
 
 // Runs `work` later on the engine's thread, from its message loop.
@@ -707,6 +718,43 @@ HRESULT RunCommand(const std::vector<std::string>& words) {
                                             {words.begin() + 4, words.end()});
   }
   return E_INVALIDARG;
+}
+
+// The lines added to the command file since the last look, each run once, in order; a line
+// still being written waits for its newline.
+void ReadCommandFile() {
+  static long long done = 0;
+  wchar_t path[MAX_PATH];
+  if (::GetEnvironmentVariableW(L"VELUMBRA_TEST_ENGINE_COMMANDS", path, MAX_PATH) == 0) return;
+  HANDLE file =
+      ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  LARGE_INTEGER start;
+  start.QuadPart = done;
+  ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+  std::string text;
+  char buffer[4096];
+  DWORD read = 0;
+  while (::ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+    text.append(buffer, read);
+  ::CloseHandle(file);
+  const auto last_newline = text.rfind('\n');
+  if (last_newline == std::string::npos) return;
+  done += static_cast<long long>(last_newline + 1);
+  std::istringstream lines(text.substr(0, last_newline));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    HRESULT result = E_INVALIDARG;
+    try {
+      result = RunCommand(Words(line));
+    } catch (...) {
+    }
+    char code[16];
+    std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(result));
+    Note("Command " + line + "=" + code);
+  }
 }
 
 }  // namespace
