@@ -78,6 +78,9 @@ class DesktopToolkit {
   using HotKeyPressed =
       std::function<void(std::uint16_t id, std::uint32_t modifiers, std::uint32_t virtual_key)>;
   virtual std::unique_ptr<HotKeyRegistrar> CreateHotKeyRegistrar(HotKeyPressed on_pressed) = 0;
+  // The system's atom table that names hotkey registrations (Windows' global atoms); null
+  // where the system has none, and the session keeps a table of its own.
+  virtual HotKeyAtoms* SystemHotKeyAtoms() { return nullptr; }
 
   // The shell's dialogs, modal over the main window; each returns once closed.
   virtual std::string AskExitPasswordText(const OptionSet& options) = 0;

@@ -168,6 +168,9 @@ void ShellSession::OnTray(TrayMenuCommand command) {
       case TrayMenuCommand::Exit:
         form_->N_ExitClick();
         break;
+      case TrayMenuCommand::IconClick:
+        form_->TrayIconClick();
+        break;
       case TrayMenuCommand::Separator:
         break;
     }
@@ -188,7 +191,9 @@ void ShellSession::RegisterHotKey(const OptionSet& options) {
         if (hot_keys_) hot_keys_->HandleHotKeyMessage(id, modifiers, virtual_key);
       });
   if (!hot_key_registrar_) return;
-  hot_keys_ = std::make_unique<THotKeyManager>(hot_key_atoms_, *hot_key_registrar_);
+  HotKeyAtoms* system_atoms = toolkit_.SystemHotKeyAtoms();
+  hot_keys_ = std::make_unique<THotKeyManager>(
+      system_atoms != nullptr ? *system_atoms : hot_key_atoms_, *hot_key_registrar_);
   hot_keys_->SetOnHotKeyPressed([this](std::uint32_t hot_key, std::uint16_t) {
     if (form_) Guarded([this, hot_key] { form_->HotKeyToggle(hot_key); });
   });

@@ -45,7 +45,7 @@ class ShellSession {
   std::unique_ptr<MainWindowView> view_;
   std::unique_ptr<TBase_APP_Form> form_;
   std::unique_ptr<TrayIcon> tray_;
-  LocalAtomTable hot_key_atoms_;
+  LocalAtomTable hot_key_atoms_;  // where the toolkit has no system atom table
   std::unique_ptr<HotKeyRegistrar> hot_key_registrar_;
   std::unique_ptr<THotKeyManager> hot_keys_;
   std::unique_ptr<SplashWindow> splash_;

@@ -10,7 +10,8 @@
 
 namespace velumbra {
 
-enum class TrayMenuCommand { Show, Separator, About, Exit };
+// IconClick is the icon itself clicked, not an item of the menu.
+enum class TrayMenuCommand { Show, Separator, About, Exit, IconClick };
 
 struct TrayMenuItem {
   TrayMenuCommand command = TrayMenuCommand::Separator;

@@ -9,3 +9,5 @@ convert -size 64x64 xc:none \
   -fill '#4f8fd8' -draw 'roundrectangle 2,2 61,20 12,12' -draw 'rectangle 2,12 61,20' \
   -fill white -draw 'polygon 14,24 24,24 32,46 40,24 50,24 36,56 28,56' \
   -depth 8 -strip -define png:exclude-chunks=date,time "$out"
+# The Windows shell's MAINICON from the same picture, in the sizes the system asks for.
+convert "$out" -define icon:auto-resize=256,48,32,16 "${out%.png}.ico"

@@ -13,6 +13,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -25,6 +26,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from desktop import (EVENT_LIMIT, Accessibility, ReportServer, ShellProcess,  # noqa: E402
                      VirtualDesktop, _kill, text_contrast, toolkit_problems)
 from status_notifier_host import StatusNotifierHost  # noqa: E402
+import wine_windows as win  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
 EXAMPLE_CONTENT = ROOT / "examples" / "app"
@@ -824,39 +826,6 @@ class WindowsPackageTest(PackagedAppTest):
                 self.assertIn("EX_Title_String = 窗口", listing)
                 self.assertIn("index.html", listing)
 
-    def test_running_shell_finds_its_options_and_payload(self):
-        shell = Path(ARGS.windows_build) / "app" / "velumbra.exe"
-        for url_mode in [False, True]:
-            with self.subTest(url_mode=url_mode):
-                packaged = self.pack(shell, {"EX_is_URL": url_mode}, name=f"run{int(url_mode)}/app.exe")
-                data_folder = self.wine_data_folder(packaged)
-                run_process([ARGS.wine, str(packaged)], timeout=180)
-                archive = data_folder / "temp" / "UI.zip"
-                if url_mode:
-                    self.assertFalse(archive.exists())
-                else:
-                    self.assertTrue(archive.exists(), data_folder)
-                    self.assertEqual(archive.read_bytes(), payload_of(packaged))
-
-    def test_loader_library_is_written_into_the_engine_folder_once(self):
-        # The engine folder is named after the executable's file name alone, so this run
-        # gets a name no other run uses.
-        name = f"engine-{os.getpid()}-{time.monotonic_ns()}.exe"
-        packaged = self.pack(Path(ARGS.windows_build) / "app" / "velumbra.exe", name=f"loader/{name}")
-        self.wine_data_folder(packaged)
-        engine_folder = self.wine_appdata() / "Velumbra_Child" / path_hash(name)
-        self.addCleanup(shutil.rmtree, engine_folder, ignore_errors=True)
-        loader = engine_folder / "WebView2Loader32.dll"
-        built = Path(ARGS.windows_build) / "webview2_loader" / "WebView2Loader.dll"
-
-        run_process([ARGS.wine, str(packaged)], timeout=180)
-        self.assertEqual(loader.read_bytes(), built.read_bytes())
-
-        # A loader already there (a vendor's own) is kept on the next run.
-        loader.write_bytes(b"vendor loader")
-        run_process([ARGS.wine, str(packaged)], timeout=180)
-        self.assertEqual(loader.read_bytes(), b"vendor loader")
-
     def test_http_sys_server_answers_curl_under_wine(self):
         """velumbra-pack.exe serve runs the shell's http.sys server and request handling.
         Wine's http.sys sends small replies only (no entity-body calls), so the example's
@@ -896,6 +865,317 @@ class WindowsPackageTest(PackagedAppTest):
             server.wait()
 
 
+class WindowsShellTest(PackagedAppTest):
+    """The x64 Windows shell under wine64 on the virtual desktop, read and driven through the
+    window probe. Wine has no WebView2 runtime, so every start shows the runtime's error box,
+    as a machine without the runtime does."""
+
+    RUNTIME_MISSING = "WebView2 Runtime 111.0.1661.44 or higher is required"
+    wine_data_folder = WindowsPackageTest.wine_data_folder
+    wine_appdata = staticmethod(WindowsPackageTest.wine_appdata)
+
+    @classmethod
+    def setUpClass(cls):
+        # The shell serves on port 80, as the product does; another program holding it makes
+        # the shell ask for administrator rights instead of applying the window options. The
+        # prefix's own server, left by earlier tests, is ended first: it keeps the port.
+        subprocess.run([str(Path(ARGS.wine).with_name("wineserver64")), "-k"], check=False,
+                       capture_output=True, timeout=60)
+        probe = socket.socket()
+        try:
+            probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            probe.bind(("0.0.0.0", 80))
+        except OSError as error:
+            raise unittest.SkipTest(f"port 80 is not free on this machine: {error}")
+        finally:
+            probe.close()
+        cls.desktop = VirtualDesktop()
+        cls.wine = win.WineWindows(cls.desktop, ARGS.wine,
+                                   Path(ARGS.windows_build) / "tests" / "velumbra_window_probe.exe")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def start(self, options, name, file_name="app.exe"):
+        packaged = self.pack(Path(ARGS.windows_build) / "app" / "velumbra.exe", options,
+                             name=f"{name}/{file_name}")
+        data_folder = self.wine_data_folder(packaged)
+        shell = self.wine.start(packaged)
+        self.addCleanup(shell.end)
+        return packaged, data_folder, shell
+
+    def main_window(self, shell, title, timeout=90):
+        return self.wine.wait(shell.image, "TBase_APP_Form", title, timeout)
+
+    def dismiss_runtime_error(self, shell, caption="app", message=RUNTIME_MISSING):
+        """The single browser's activation fails at the first show: the platform's error box,
+        captioned with the program's title, carries the runtime's message."""
+        box = self.wine.wait(shell.image, "#32770", caption)
+        self.assertTrue(any(message in text for text in win.texts(box)), win.texts(box))
+        self.wine.click(win.child(box, "Button"))
+        self.wine.wait_gone(box)
+        return box
+
+    def test_loader_library_is_written_into_the_engine_folder_once(self):
+        # The engine folder is named after the executable's file name alone, so this run
+        # gets a name no other run uses.
+        name = f"engine-{os.getpid()}-{time.monotonic_ns()}"
+        engine_folder = self.wine_appdata() / "Velumbra_Child" / path_hash(name + ".exe")
+        self.addCleanup(shutil.rmtree, engine_folder, ignore_errors=True)
+        loader = engine_folder / "WebView2Loader32.dll"
+        built = Path(ARGS.windows_build) / "webview2_loader" / "WebView2Loader.dll"
+        packaged, _, shell = self.start({"EX_Title_String": "loader"}, "loader", name + ".exe")
+        # The runtime's message comes from our loader, read from the engine folder.
+        self.dismiss_runtime_error(shell, caption=name)
+        self.assertEqual(loader.read_bytes(), built.read_bytes())
+        self.wine.post(self.main_window(shell, "loader"), win.WM_CLOSE)
+        self.assertEqual(shell.wait_for_exit(), 0)
+
+        # A loader already there (a vendor's own) is kept, and used: this one is no library.
+        loader.write_bytes(b"vendor loader")
+        again = self.wine.start(packaged)
+        self.addCleanup(again.end)
+        self.dismiss_runtime_error(again, caption=name, message="WebView2Loader32.dll")
+        self.assertTrue(self.main_window(again, "loader")["visible"])
+        self.wine.post(self.main_window(again, "loader"), win.WM_CLOSE)
+        self.assertEqual(again.wait_for_exit(), 0)
+        self.assertEqual(loader.read_bytes(), b"vendor loader")
+
+    def position_file(self, packaged):
+        roaming = self.wine_data_folder(packaged).parent
+        return roaming / ("TAV_" + path_hash(win.windows_path(packaged))) / "positon.ini"
+
+    def test_main_window_takes_the_options_and_copies_the_content(self):
+        cases = [
+            ("fixed", {"EX_Init_Width": 900, "EX_init_Height": 600, "EX_WindowResize": False,
+                       "EX_Title_MinButton": True, "EX_Title_MaxButton": False, "EX_Keep_on_top": True},
+             (900, 600), win.WS_MINIMIZEBOX, win.WS_THICKFRAME | win.WS_MAXIMIZEBOX),
+            ("url", {"EX_is_URL": True, "EX_Web_URL_File": "http://localhost:9/", "EX_Init_Width": 700,
+                     "EX_init_Height": 500, "EX_Title_MinButton": False},
+             (700, 500), win.WS_THICKFRAME | win.WS_MAXIMIZEBOX, win.WS_MINIMIZEBOX),
+        ]
+        for name, options, size, style_set, style_clear in cases:
+            with self.subTest(name):
+                title = "窗口 " + name
+                packaged, data_folder, shell = self.start(
+                    dict(options, EX_Title_String=title, EX_Init_Pos_Center=True,
+                         EX_SoftName="示例", EX_Language_ID=1), name)
+                window = self.main_window(shell, title)
+                self.dismiss_runtime_error(shell)
+                window = self.main_window(shell, title)
+                left, top, width, height = window["rect"]
+                self.assertEqual((width, height), size)
+                self.assertEqual((left, top), ((1600 - width) // 2, (1000 - height) // 2))
+                self.assertEqual(window["style"] & style_set, style_set)
+                self.assertEqual(window["style"] & style_clear, 0)
+                self.assertEqual(bool(window["exstyle"] & win.WS_EX_TOPMOST),
+                                 options.get("EX_Keep_on_top", False))
+                # The owner is the hidden application window, titled after the file name.
+                owner = [w for w in self.wine.windows(shell.image) if w["hwnd"] == window["owner"]]
+                self.assertEqual([(w["class"], w["text"]) for w in owner], [("TApplication", "app")])
+                archive = data_folder / "temp" / "UI.zip"
+                if options.get("EX_is_URL"):
+                    self.assertFalse(archive.exists())
+                else:
+                    self.assertTrue(archive.exists(), data_folder)
+                    self.assertEqual(archive.read_bytes(), payload_of(packaged))
+                self.wine.post(window, win.WM_CLOSE)
+                self.assertEqual(shell.wait_for_exit(), 0)
+
+    def test_full_screen_has_no_border_and_covers_the_screen(self):
+        _, _, shell = self.start({"EX_Launch_Fullscreen": True, "EX_WindowResize": True,
+                                  "EX_Title_String": "full"}, "full")
+        self.dismiss_runtime_error(shell)
+        window = self.main_window(shell, "full")
+        self.assertEqual(window["style"] & (win.WS_CAPTION | win.WS_THICKFRAME), 0)
+        self.assertEqual(window["rect"], [0, 0, 1600, 1000])
+
+    def test_saved_position_is_written_at_exit_and_used_at_the_next_start(self):
+        options = {"EX_Save_Window_Pos_Size": True, "EX_Init_Pos_Center": False,
+                   "EX_Title_String": "saved", "EX_Init_Width": 800, "EX_init_Height": 500}
+        packaged, _, shell = self.start(options, "saved")
+        self.dismiss_runtime_error(shell)
+        window = self.main_window(shell, "saved")
+        self.wine.post(window, win.WM_CLOSE)
+        self.assertEqual(shell.wait_for_exit(), 0)
+        saved = self.position_file(packaged).read_text()
+        left, top, width, height = window["rect"]
+        for key, value in [("left", left), ("top", top), ("width", width), ("height", height)]:
+            self.assertRegex(saved, rf"(?m)^{key}={value}\s*$")
+        self.position_file(packaged).write_text(
+            "[position]\nscale=100\nleft=120\ntop=80\nwidth=640\nheight=480\n")
+        again = self.wine.start(packaged)
+        self.addCleanup(again.end)
+        self.dismiss_runtime_error(again)
+        self.assertEqual(self.main_window(again, "saved")["rect"], [120, 80, 640, 480])
+
+    def test_close_box_asks_the_question_then_ends_on_yes(self):
+        _, _, shell = self.start({"EX_Confirm_on_Exit": True, "EX_SoftName": "示例",
+                                  "EX_Title_String": "ask"}, "ask")
+        self.dismiss_runtime_error(shell)
+        window = self.main_window(shell, "ask")
+        for answer in ["No", "Yes"]:
+            self.wine.post(window, win.WM_CLOSE)
+            question = self.wine.wait(shell.image, "#32770", "提示")
+            self.assertIn("确认退出程序 [示例] 吗（Y/N）？", win.texts(question))
+            self.wine.click(win.child(question, "Button", "&" + answer))
+            self.wine.wait_gone(question)
+            if answer == "No":
+                self.assertTrue(self.main_window(shell, "ask")["visible"])
+        self.assertEqual(shell.wait_for_exit(), 0)
+
+    def test_exit_password_dialog_accepts_only_the_password(self):
+        _, _, shell = self.start({"EX_Confirm_on_Exit": True, "EX_ExitPassword": "open sesame",
+                                  "EX_Title_String": "locked"}, "locked")
+        self.dismiss_runtime_error(shell)
+        window = self.main_window(shell, "locked")
+        for typed, accepted in [("wrong", False), ("open sesame", True)]:
+            with self.subTest(typed=typed):
+                self.wine.post(window, win.WM_CLOSE)
+                dialog = self.wine.wait(shell.image, "VelumbraDialog", "退出")
+                self.assertIn("退出密码：", win.texts(dialog))
+                ok = win.child(dialog, "Button", "确认")
+                self.assertFalse(ok["enabled"])
+                self.wine.set_text(win.child(dialog, "Edit"), "   ")
+                dialog = self.wine.wait(shell.image, "VelumbraDialog", "退出")
+                self.assertFalse(win.child(dialog, "Button", "确认")["enabled"])
+                self.wine.set_text(win.child(dialog, "Edit"), typed)
+                dialog = self.wine.wait(shell.image, "VelumbraDialog", "退出")
+                ok = win.child(dialog, "Button", "确认")
+                self.assertTrue(ok["enabled"])
+                self.wine.click(ok)
+                self.wine.wait_gone(dialog)
+                if not accepted:
+                    self.assertTrue(shell.running())
+                    self.assertTrue(self.main_window(shell, "locked")["visible"])
+        self.assertEqual(shell.wait_for_exit(), 0)
+
+    def test_close_to_tray_and_back_by_the_tray_icon_and_its_menu(self):
+        _, _, shell = self.start({"EX_Minimize_to_Tray_on_Close": True, "EX_Confirm_on_Exit": True,
+                                  "EX_SoftName": "", "EX_Title_String": "tray", "EX_Language_ID": 2,
+                                  "EX_Version": "2.5", "EX_Company": "Example Co"}, "tray")
+        self.dismiss_runtime_error(shell)
+        window = self.main_window(shell, "tray")
+        tray = self.wine.wait(shell.image, "VelumbraTrayWindow", hidden=True)
+        self.wine.post(window, win.WM_CLOSE)  # only hides, without a question
+        self.wine.wait_for(shell.image, lambda windows: not any(
+            w["visible"] for w in windows if w["class"] == "TBase_APP_Form"), "the window hidden")
+        self.assertFalse(any(w["class"] == "#32770" for w in self.wine.windows(shell.image)))
+        application = self.wine.wait(shell.image, "TApplication", hidden=True)
+        self.assertEqual(application["exstyle"] & (win.WS_EX_TOOLWINDOW | win.WS_EX_APPWINDOW),
+                         win.WS_EX_TOOLWINDOW)
+        self.wine.post(tray, win.TRAY_CALLBACK, 0, win.WM_LBUTTONUP)  # a click on the icon
+        self.dismiss_runtime_error(shell)  # every show activates the browser again
+        self.main_window(shell, "tray")
+        application = self.wine.wait(shell.image, "TApplication", hidden=True)
+        self.assertEqual(application["exstyle"] & (win.WS_EX_TOOLWINDOW | win.WS_EX_APPWINDOW),
+                         win.WS_EX_APPWINDOW)
+        # The menu's About item: version, build time, name and company.
+        self.wine.post(tray, win.WM_COMMAND, win.TRAY_COMMAND_BASE + 2)
+        about = self.wine.wait(shell.image, "VelumbraDialog", "About")
+        shown = win.texts(about)
+        for text in ["软件版本: ", "2.5 ( win32 )", "生成时间: ", "2025-12-09 12:00:00",
+                     "Example Co", "关 闭"]:
+            self.assertIn(text, shown)
+        self.wine.click(win.child(about, "Button", "关 闭"))
+        self.wine.wait_gone(about)
+        # Exit asks (no name: no brackets), No keeps it running, Yes ends it.
+        for answer in ["No", "Yes"]:
+            self.wine.post(tray, win.WM_COMMAND, win.TRAY_COMMAND_BASE + 3)
+            question = self.wine.wait(shell.image, "#32770", "提示")
+            self.assertIn("确认退出程序吗（Y/N）？", win.texts(question))
+            self.wine.click(win.child(question, "Button", "&" + answer))
+            self.wine.wait_gone(question)
+        self.assertEqual(shell.wait_for_exit(), 0)
+
+    def test_second_start_restores_the_first_and_ends(self):
+        packaged, _, first = self.start({"EX_SingleInstance": True, "EX_Title_String": "single"},
+                                        "single")
+        self.dismiss_runtime_error(first)
+        window = self.main_window(first, "single")
+        self.wine.post(window, win.WM_SYSCOMMAND, win.SC_MINIMIZE)
+        self.wine.wait_for(first.image, lambda windows: any(
+            w["class"] == "TApplication" and w["style"] & win.WS_MINIMIZE for w in windows),
+            "the application minimised")
+        second = self.wine.start(packaged)
+        self.addCleanup(second.end)
+        self.assertEqual(second.wait_for_exit(), 0)
+        self.assertTrue(first.running())
+        application = self.wine.wait(first.image, "TApplication", hidden=True)
+        self.assertEqual(application["style"] & win.WS_MINIMIZE, 0)
+        self.assertEqual(len([w for w in self.wine.windows(first.image)
+                              if w["class"] == "TBase_APP_Form"]), 1)
+
+    def test_hotkey_hides_the_main_window(self):
+        """Ctrl+Alt+H (0xC048) pressed on the display. Wine matches hotkeys against key input
+        that reaches its own windows, so only the hide, pressed while the shell has the focus,
+        can be shown here; the show again is left to a real desktop."""
+        _, _, shell = self.start({"EX_Hotkey": 0xC048, "EX_Title_String": "hotkey"}, "hotkey")
+        self.dismiss_runtime_error(shell)
+        self.main_window(shell, "hotkey")
+        x_window = self.desktop.wait_for_named_window(shell.process.pid, "hotkey")
+        self.desktop.run(["xdotool", "windowactivate", "--sync", str(x_window)], check=False)
+        self.desktop.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+h"])
+        self.wine.wait_for(shell.image, lambda windows: not any(
+            w["visible"] for w in windows if w["class"] == "TBase_APP_Form"), "the hotkey's hide")
+
+    def test_tab_mode_opens_the_about_box_from_the_system_menu(self):
+        """In tab mode a page's failed start has its own box and the show goes on to append
+        the About item; the system command it sends opens the About box."""
+        _, _, shell = self.start({"EX_TabStyle": True, "EX_Language_ID": 1, "EX_SoftName": "示例",
+                                  "EX_Version": "4.2", "EX_Title_String": "tabs"}, "tabs")
+        box = self.wine.wait(shell.image, "#32770", "出错啦")
+        self.assertIn(self.RUNTIME_MISSING, win.texts(box))
+        self.wine.click(win.child(box, "Button"))
+        self.wine.wait_gone(box)
+        window = self.main_window(shell, "tabs")
+        self.assertIn("SysTabControl32", [control["class"] for control in window["children"]])
+        self.wine.post(window, win.WM_SYSCOMMAND, win.ABOUT_COMMAND)
+        about = self.wine.wait(shell.image, "VelumbraDialog", "关于")
+        self.assertIn("4.2 ( win32 )", win.texts(about))
+        self.assertIn("示例", win.texts(about))
+        self.wine.click(win.child(about, "Button", "关 闭"))
+        self.wine.wait_gone(about)
+
+    def test_run_value_follows_the_autostart_option(self):
+        run_key = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+        for enabled in [True, False]:
+            with self.subTest(enabled=enabled):
+                packaged, _, shell = self.start({"EX_Autostartonboot": enabled,
+                                                 "EX_Title_String": "auto"}, "auto")
+                self.dismiss_runtime_error(shell)
+                window = self.main_window(shell, "auto")
+                query = subprocess.run([ARGS.wine, "reg", "query", run_key, "/v", "app"],
+                                       env=self.wine.env, capture_output=True, timeout=120)
+                listing = query.stdout.decode("utf-8", "replace")
+                if enabled:
+                    self.assertIn('"' + win.windows_path(packaged) + '"', listing)
+                else:
+                    self.assertNotIn(win.windows_path(packaged), listing)
+                self.wine.post(window, win.WM_CLOSE)
+                self.assertEqual(shell.wait_for_exit(), 0)
+
+    def test_splash_shows_its_texts_and_closes_at_its_deadline(self):
+        """In tab mode a page's failed start is reported in its own box and the show goes on
+        to the splash (a single browser's failure ends the show handler before it)."""
+        _, _, shell = self.start({"EX_Include_SplashForm": True, "EX_SplashDelay": 0,
+                                  "EX_SplashScale": 40, "EX_Splash_Title": "启动中",
+                                  "EX_Splash_Detail": "正在加载", "EX_Version": "3.1",
+                                  "EX_TabStyle": True, "EX_Title_String": "splash"}, "splash")
+        box = self.wine.wait(shell.image, "#32770", "出错啦")
+        self.assertIn(self.RUNTIME_MISSING, win.texts(box))
+        self.wine.click(win.child(box, "Button"))
+        splash = self.wine.wait(shell.image, "TForm_Preview_Splash", "启动中")
+        self.assertEqual(splash["rect"][2:], [640, 400])
+        self.assertIn("正在加载", win.texts(splash))
+        self.assertIn("v3.1", win.texts(splash))
+        self.assertFalse(self.main_window(shell, "splash")["enabled"])
+        # No page ever loads without the engine: the splash goes at its 20-second limit.
+        self.wine.wait_gone(splash, timeout=60)
+        self.assertTrue(self.main_window(shell, "splash")["enabled"])
+
+
 def _flatten(suite):
     for item in suite:
         if isinstance(item, unittest.TestSuite):
@@ -921,6 +1201,7 @@ def main():
     suite.addTests(loader.loadTestsFromTestCase(VirtualDesktopTest))
     if ARGS.windows_build and ARGS.windows_product:
         suite.addTests(loader.loadTestsFromTestCase(WindowsPackageTest))
+        suite.addTests(loader.loadTestsFromTestCase(WindowsShellTest))
     if rest:  # names given: run only the tests whose id contains one of them
         suite = unittest.TestSuite(test for test in _flatten(suite)
                                    if any(name in test.id() for name in rest))

@@ -22,6 +22,8 @@ const char* CommandName(velumbra::TrayMenuCommand command) {
       return "About";
     case velumbra::TrayMenuCommand::Exit:
       return "Exit";
+    case velumbra::TrayMenuCommand::IconClick:
+      return "IconClick";
     case velumbra::TrayMenuCommand::Separator:
       break;
   }
