@@ -1317,6 +1317,37 @@ class WindowsShellEngineTest(PackagedAppTest):
         self.assertIn("AcceleratorKeyPressed=115 handled", self.wait_journal(
             lambda lines: any(l.startswith("AcceleratorKeyPressed=115") for l in lines), "the key's end"))
 
+    def test_context_menu_keeps_the_rules_items_and_its_exit_ends_the_program(self):
+        shell = self.start({"EX_Title_String": "menu", "EX_Language_ID": 2, "EX_InprivateMode": True,
+                            "EX_Launch_Fullscreen": True, "EX_ReturnMenu": True}, "menu")
+        lines = self.wait_journal(lambda lines: any(l.startswith("DOMContentLoaded=") for l in lines),
+                                  "the start page")
+        self.assertIn("CreateController private=1", lines)
+        self.command("context-menu")
+        shown = next(l for l in self.journal() if l.startswith("ContextMenu=")).split("=", 1)[1].split("|")
+        # The engine offered back, forward, reload, saveAs, print and inspectElement.
+        self.assertEqual(shown[:2], ["back", "reload"])
+        self.assertFalse({"forward", "saveAs", "print", "inspectElement"} & set(shown), shown)
+        self.assertTrue(shown[2].startswith("custom:") and "F4" in shown[2], shown)
+        self.assertIn("custom:About[icon]", shown)
+        self.assertEqual(shown[-2:], ["-", "custom:Exit[icon]"])
+        self.assertTrue(shell.running())
+        with self.commands.open("a", encoding="utf-8") as commands:
+            commands.write(f"select {len(shown) - 1}\n")
+        self.assertEqual(shell.wait_for_exit(), 0)
+
+    def test_esc_leaves_a_locked_full_screen_window(self):
+        shell = self.start({"EX_Title_String": "esc", "EX_Launch_Fullscreen": True,
+                            "EX_Disabledebug": True}, "esc")
+        self.wait_journal(lambda lines: any(l.startswith("DOMContentLoaded=") for l in lines), "the start page")
+        self.assertEqual(self.command("key 65"), "0x00000000")
+        self.assertTrue(shell.running())
+        with self.commands.open("a", encoding="utf-8") as commands:
+            commands.write("key 27\n")
+        self.assertEqual(shell.wait_for_exit(), 0)
+        # The page still got the key.
+        self.assertNotIn("AcceleratorKeyPressed=27 handled", self.journal())
+
     def test_new_windows_become_tabs(self):
         self.start({"EX_Title_String": "tabs", "EX_TabStyle": True}, "tabs")
         lines = self.wait_journal(lambda lines: any(l.startswith("DOMContentLoaded=") for l in lines),
