@@ -23,6 +23,7 @@ namespace velumbra {
 namespace {
 
 constexpr const wchar_t* kMainWindowClass = L"TBase_APP_Form";
+constexpr const wchar_t* kTabPageClass = L"TFormPage";
 constexpr const wchar_t* kPageLoadedProperty = L"VelumbraPageLoaded";
 constexpr UINT_PTR kCloseButtonId = 101;
 constexpr UINT_PTR kTabControlSubclassId = 1;
@@ -34,6 +35,38 @@ constexpr COLORREF kActiveTabText = RGB(0, 128, 128);
 
 // A tab index as a message parameter; callers pass valid, non-negative indices.
 WPARAM TabParam(int index) { return static_cast<WPARAM>(index); }
+
+// A tab page: a borderless cream window captioned "WebView" that holds one browser, whose
+// engine draws into it. Hiding the page hides its engine.
+class TabPage final : private Win32Window {
+ public:
+  TabPage(HWND parent, const RECT& bounds, const WebView2Engine& engine) {
+    static const HBRUSH cream = ::CreateSolidBrush(RGB(255, 251, 240));
+    RegisterWindowClass(kTabPageClass, 0, cream);
+    Create(kTabPageClass, 0, WS_CHILD | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, L"WebView", parent,
+           bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
+    browser_ = CreateWin32BrowserControl(hwnd(), ClientArea(), engine);
+  }
+  ~TabPage() override { browser_.reset(); }  // the engine leaves before its window goes
+
+  Win32BrowserControl& browser() const { return *browser_; }
+
+  void Place(const RECT& bounds, bool shown) {
+    ::SetWindowPos(hwnd(), HWND_TOP, bounds.left, bounds.top, bounds.right - bounds.left,
+                   bounds.bottom - bounds.top, SWP_NOACTIVATE | (shown ? SWP_SHOWWINDOW : 0));
+    if (!shown) ::ShowWindow(hwnd(), SW_HIDE);
+    browser_->SetBounds(ClientArea());
+  }
+
+ private:
+  RECT ClientArea() const {
+    RECT client{};
+    ::GetClientRect(hwnd(), &client);
+    return client;
+  }
+
+  std::unique_ptr<Win32BrowserControl> browser_;
+};
 
 // Design size of the window until the options give one: client 1272 x 849 at 192 dpi.
 constexpr int kDesignClientWidth = 1272;
@@ -199,9 +232,8 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
 
   BrowserControl& AddTabPage() override {
     ShowTabs();
-    auto browser = CreateWin32BrowserControl(hwnd(), PageRect(), engine_);
-    BrowserControl& added = *browser;
-    tabs_.push_back(std::move(browser));
+    tabs_.push_back(std::make_unique<TabPage>(hwnd(), PageRect(), engine_));
+    BrowserControl& added = tabs_.back()->browser();
     TCITEMW item{};
     item.mask = TCIF_TEXT;
     item.pszText = const_cast<wchar_t*>(L"");
@@ -214,12 +246,12 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
   int TabCount() const override { return static_cast<int>(tabs_.size()); }
 
   BrowserControl& TabBrowser(int index) override {
-    return *tabs_.at(static_cast<std::size_t>(index));
+    return tabs_.at(static_cast<std::size_t>(index))->browser();
   }
 
   int TabIndexOf(const BrowserControl& browser) const override {
     for (std::size_t index = 0; index < tabs_.size(); ++index) {
-      if (tabs_[index].get() == &browser) return static_cast<int>(index);
+      if (&tabs_[index]->browser() == &browser) return static_cast<int>(index);
     }
     return -1;
   }
@@ -437,8 +469,8 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
     return page;
   }
 
-  // The browsers' engines draw into this window itself, each in its own rectangle; of the
-  // tab pages only the active one is shown.
+  // The single browser's engine draws into this window itself; of the tab pages only the
+  // active one is shown.
   void LayOut() {
     const RECT client = ClientRect();
     if (window_browser_ != nullptr) window_browser_->SetBounds(client);
@@ -447,9 +479,7 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
     const RECT page = PageRect();
     const int active = ActiveTabIndex();
     for (int index = 0; index < TabCount(); ++index) {
-      Win32BrowserControl& browser = *tabs_[static_cast<std::size_t>(index)];
-      browser.SetBounds(page);
-      browser.SetVisible(index == active);
+      tabs_[static_cast<std::size_t>(index)]->Place(page, index == active);
     }
     RECT tab_rect{};
     const bool on_tab =
@@ -522,7 +552,7 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
   Win32BrowserControl* window_browser_ = nullptr;  // owned by the window's logic
   HWND tab_control_ = nullptr;
   HWND close_button_ = nullptr;
-  std::vector<std::unique_ptr<Win32BrowserControl>> tabs_;
+  std::vector<std::unique_ptr<TabPage>> tabs_;
   bool close_visible_ = false;
   int close_size_ = 17;
   std::wstring close_hint_;

@@ -826,6 +826,25 @@ class WindowsPackageTest(PackagedAppTest):
                 self.assertIn("EX_Title_String = 窗口", listing)
                 self.assertIn("index.html", listing)
 
+    # Libraries every Windows has; the shell needs no other DLL beside it.
+    SYSTEM_LIBRARIES = {"advapi32.dll", "bcrypt.dll", "comctl32.dll", "dwmapi.dll", "gdi32.dll",
+                        "httpapi.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll",
+                        "shcore.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "ws2_32.dll"}
+
+    def test_shell_imports_only_system_libraries_and_carries_its_manifest(self):
+        for build in [ARGS.windows_product, ARGS.windows_build]:
+            with self.subTest(build):
+                shell = Path(build) / "app" / "velumbra.exe"
+                headers = run_process(["x86_64-w64-mingw32-objdump", "-p", str(shell)]).stdout
+                imported = {name.lower() for name in re.findall(r"DLL Name: (\S+)", headers)}
+                self.assertIn("kernel32.dll", imported)
+                self.assertLessEqual(imported, self.SYSTEM_LIBRARIES)
+                # The manifest resource: per-monitor DPI awareness, common controls 6.
+                image = shell.read_bytes()
+                for text in [b"<dpiAware", b"true/pm", b"PerMonitorV2",
+                             b'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"']:
+                    self.assertIn(text, image)
+
     def test_http_sys_server_answers_curl_under_wine(self):
         """velumbra-pack.exe serve runs the shell's http.sys server and request handling.
         Wine's http.sys sends small replies only (no entity-body calls), so the example's
@@ -1107,10 +1126,11 @@ class WindowsShellTest(PackagedAppTest):
         self.assertEqual(len([w for w in self.wine.windows(first.image)
                               if w["class"] == "TBase_APP_Form"]), 1)
 
-    def test_hotkey_hides_the_main_window(self):
+    def test_hotkey_hides_the_main_window_and_shows_it_again(self):
         """Ctrl+Alt+H (0xC048) pressed on the display. Wine matches hotkeys against key input
-        that reaches its own windows, so only the hide, pressed while the shell has the focus,
-        can be shown here; the show again is left to a real desktop."""
+        that reaches its own windows, so only the hide is pressed while the shell has the
+        focus; for the show, the WM_HOTKEY a desktop sends for the second press goes to the
+        window that registered the key, under the id of its global atom."""
         _, _, shell = self.start({"EX_Hotkey": 0xC048, "EX_Title_String": "hotkey"}, "hotkey")
         self.dismiss_runtime_error(shell)
         self.main_window(shell, "hotkey")
@@ -1119,6 +1139,13 @@ class WindowsShellTest(PackagedAppTest):
         self.desktop.run(["xdotool", "key", "--clearmodifiers", "ctrl+alt+h"])
         self.wine.wait_for(shell.image, lambda windows: not any(
             w["visible"] for w in windows if w["class"] == "TBase_APP_Form"), "the hotkey's hide")
+        atom = self.wine.global_atom("HotKeyManagerHotKey49224")
+        registrar = [w for w in self.wine.message_windows(shell.image)
+                     if w["class"] == "VelumbraHotKeyWindow"]
+        self.assertEqual(len(registrar), 1, registrar)
+        mod_alt_control = 0x0001 | 0x0002
+        self.wine.post(registrar[0], win.WM_HOTKEY, atom, (0x48 << 16) | mod_alt_control)
+        self.assertTrue(self.main_window(shell, "hotkey")["visible"])
 
     def test_tab_mode_opens_the_about_box_from_the_system_menu(self):
         """In tab mode a page's failed start has its own box and the show goes on to append
@@ -1131,6 +1158,18 @@ class WindowsShellTest(PackagedAppTest):
         self.wine.wait_gone(box)
         window = self.main_window(shell, "tabs")
         self.assertIn("SysTabControl32", [control["class"] for control in window["children"]])
+        # The first tab's page: the cream page window the browser sits in, over the tabs' area
+        # below the row of tabs, and shown.
+        page = win.child(window, "TFormPage", "WebView")
+        tabs = win.child(window, "SysTabControl32")
+        self.assertTrue(page["visible"])
+        (left, top, width, height), (tabs_left, tabs_top, tabs_width, tabs_height) = \
+            page["rect"], tabs["rect"]
+        self.assertGreater(width * height, 0)
+        self.assertGreater(top, tabs_top)
+        self.assertGreaterEqual(left, tabs_left)
+        self.assertLessEqual(left + width, tabs_left + tabs_width)
+        self.assertLessEqual(top + height, tabs_top + tabs_height)
         self.wine.post(window, win.WM_SYSCOMMAND, win.ABOUT_COMMAND)
         about = self.wine.wait(shell.image, "VelumbraDialog", "关于")
         self.assertIn("4.2 ( win32 )", win.texts(about))

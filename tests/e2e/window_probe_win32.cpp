@@ -10,6 +10,9 @@
 //   window_probe click <hwnd>                      BM_CLICK, posted
 //   window_probe settext <hwnd> <text>             WM_SETTEXT, sent (an edit reports EN_CHANGE)
 //   window_probe post <hwnd> <message> <wparam> <lparam>
+//   window_probe messagewindows <image>            the program's message-only windows
+//   window_probe atom <name>                       the global atom of that name, exit code 1
+//                                                  when there is none
 //
 // <image> is the end of the program's full path, compared without letter case. Numbers may
 // be decimal or 0x-hexadecimal.
@@ -102,7 +105,8 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
 }
 
 std::string DescribeTopLevel(HWND window) {
-  std::string out = "{" + Describe(window);
+  std::string out = "{";
+  out += Describe(window);
   out += ", \"owner\": " + HandleText(::GetWindow(window, GW_OWNER));
   out += std::string(", \"page_loaded\": ") +
          (::GetPropW(window, L"VelumbraPageLoaded") != nullptr ? "true" : "false");
@@ -110,7 +114,8 @@ std::string DescribeTopLevel(HWND window) {
   std::vector<HWND> children;
   ::EnumChildWindows(window, CollectWindow, reinterpret_cast<LPARAM>(&children));
   for (std::size_t index = 0; index < children.size(); ++index) {
-    out += (index > 0 ? ", {" : "{") + Describe(children[index]) +
+    out += index > 0 ? ", {" : "{";
+    out += Describe(children[index]) +
            ", \"id\": " + std::to_string(::GetDlgCtrlID(children[index])) + "}";
   }
   return out + "]}";
@@ -138,6 +143,16 @@ std::vector<HWND> TopLevelWindowsOf(const std::wstring& image) {
   ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&all));
   std::vector<HWND> found;
   for (HWND window : all) {
+    if (EndsWithNoCase(ImageOf(window), image)) found.push_back(window);
+  }
+  return found;
+}
+
+// Message-only windows are not top-level windows: EnumWindows leaves them out.
+std::vector<HWND> MessageWindowsOf(const std::wstring& image) {
+  std::vector<HWND> found;
+  for (HWND window = ::FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); window != nullptr;
+       window = ::FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr)) {
     if (EndsWithNoCase(ImageOf(window), image)) found.push_back(window);
   }
   return found;
@@ -212,6 +227,17 @@ int Main(int argc, char** argv) {
                           static_cast<LPARAM>(std::strtoll(argv[5], nullptr, 0)))
                ? 0
                : 1;
+  }
+  if (command == "messagewindows" && argc == 3) {
+    for (HWND window : MessageWindowsOf(Wide(argv[2])))
+      Print(std::string("{") + Describe(window) + "}");
+    return 0;
+  }
+  if (command == "atom" && argc == 3) {
+    const ATOM atom = ::GlobalFindAtomW(Wide(argv[2]).c_str());
+    if (atom == 0) return 1;
+    Print("{\"atom\": " + std::to_string(atom) + "}");
+    return 0;
   }
   std::fprintf(stderr, "usage: see the comment at the top of window_probe_win32.cpp\n");
   return 2;

@@ -16,6 +16,7 @@ from pathlib import Path
 WM_CLOSE = 0x0010
 WM_COMMAND = 0x0111
 WM_SYSCOMMAND = 0x0112
+WM_HOTKEY = 0x0312
 WM_LBUTTONUP = 0x0202
 WM_RBUTTONUP = 0x0205
 SC_MINIMIZE = 0xF020
@@ -117,6 +118,15 @@ class WineWindows:
         code, _ = self.probe("gone", window["hwnd"], int(timeout * 1000), timeout=timeout + 60)
         if code != 0:
             raise AssertionError(f"window {window['class']!r} {window['text']!r} still there")
+
+    def message_windows(self, image):
+        return self.probe("messagewindows", image)[1]
+
+    def global_atom(self, name):
+        code, found = self.probe("atom", name)
+        if code != 0 or not found:
+            raise AssertionError(f"no global atom {name!r}")
+        return found[0]["atom"]
 
     def click(self, control):
         self.probe("click", control["hwnd"])
