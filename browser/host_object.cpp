@@ -50,12 +50,14 @@ std::string TrustedHostOrigin(const std::string& start_url) { return OriginOfUrl
 TmyAutomation::TmyAutomation(HostActions actions, std::string trusted_origin)
     : actions_(std::move(actions)), trusted_origin_(std::move(trusted_origin)) {}
 
+bool TmyAutomation::Admits(const HostCaller& caller) const {
+  return !trusted_origin_.empty() && caller.top_level_document && caller.origin == trusted_origin_;
+}
+
 HostCallResult TmyAutomation::Invoke(std::string_view method,
                                      const std::vector<std::string>& arguments,
                                      const HostCaller& caller) const {
-  if (trusted_origin_.empty() || !caller.top_level_document || caller.origin != trusted_origin_) {
-    return {false, "Access denied"};
-  }
+  if (!Admits(caller)) return {false, "Access denied"};
   const auto found = FindHostMethod(method);
   if (!found) return {false, "Unknown name"};
   if (arguments.size() != found->parameter_count) return {false, "Invalid number of parameters"};

@@ -57,6 +57,9 @@ class TmyAutomation {
  public:
   TmyAutomation(HostActions actions, std::string trusted_origin);
 
+  // Whether a call from this document is answered at all; a refused call does nothing.
+  bool Admits(const HostCaller& caller) const;
+
   // Dispatches a call by method name. Arguments arrive as text; their number must match.
   HostCallResult Invoke(std::string_view method, const std::vector<std::string>& arguments,
                         const HostCaller& caller) const;

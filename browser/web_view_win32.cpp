@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "browser/host_object_dispatch_win.h"
 #include "browser/webview2_callback_win.h"
 #include "browser/webview2_environment_options_win.h"
 #include "browser/webview2_loader_library_win.h"
@@ -197,9 +198,18 @@ class WebView2BrowserControl final : public Win32BrowserControl {
     Check(settings6->put_IsZoomControlEnabled(settings.zoom_control), "IsZoomControlEnabled");
   }
 
-  void AddHostObject(const std::string&, std::shared_ptr<TmyAutomation>) override {
-    // The dispatch object with its type library comes with the host object's COM side.
-    throw std::runtime_error("The host object is not available on this engine");
+  void AddHostObject(const std::string& name, std::shared_ptr<TmyAutomation> object) override {
+    const auto web_view = Require(web_view_, "The browser is not active");
+    auto alive = alive_;
+    // The object may outlive this control (a script can hold it); then no document admits it.
+    const auto dispatch = ComPtr<ImyAutomation>::Adopt(CreateHostObjectDispatch(
+        std::move(object), [this, alive] { return *alive ? EngineSource() : std::string(); }));
+    VARIANT value;
+    ::VariantInit(&value);
+    value.vt = VT_DISPATCH;
+    value.pdispVal = dispatch.get();
+    Check(web_view->AddHostObjectToScript(platform::Utf8ToWide(name).c_str(), &value),
+          "AddHostObjectToScript");
   }
 
   void ClearBrowsingData(BrowsingDataKinds kinds, std::function<void()> on_success) override {
@@ -229,6 +239,13 @@ class WebView2BrowserControl final : public Win32BrowserControl {
   void SetEvents(BrowserEvents events) override { events_ = std::move(events); }
 
  private:
+  // The address of the page the engine shows; empty while no engine runs.
+  std::string EngineSource() const {
+    LPWSTR source = nullptr;
+    if (!web_view_ || FAILED(web_view_->get_Source(&source))) return {};
+    return TakeText(source);
+  }
+
   void RefuseWhileActive() const {
     if (IsActive()) throw std::runtime_error("The browser's options cannot change while it runs");
   }

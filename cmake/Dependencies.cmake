@@ -18,8 +18,10 @@ target_link_libraries(velumbra_deps INTERFACE ZLIB::ZLIB)
 
 if(WIN32)
   # CNG for AES, MD5, SHA-256 and ECDSA; version.dll for the version resource; http.sys for the
-  # local server; WinHTTP for the online update; shell32 for the command line of a restart.
-  target_link_libraries(velumbra_deps INTERFACE bcrypt version httpapi ws2_32 winhttp shell32)
+  # local server; WinHTTP for the online update; shell32 for the command line of a restart; COM
+  # and automation for the engine and the host object.
+  target_link_libraries(velumbra_deps INTERFACE bcrypt version httpapi ws2_32 winhttp shell32
+                                                ole32 oleaut32)
 else()
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
   # libcurl fetches the online update (a synchronous client for its worker thread).

@@ -19,7 +19,8 @@ packages=(
   qemu-user-static
   # fuzzing and sanitizers
   clang libclang-rt-14-dev
-  # Windows cross build and its tests
+  # Windows cross build and its tests (mingw-w64-tools: widl, which compiles the host object's
+  # type library; wine64 runs the tests and gives widl the standard OLE library stdole2.tlb)
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 mingw-w64-tools
   libz-mingw-w64-dev wine64
   # the Linux desktop shell: GTK 3, WebKitGTK 4.1, GLib's D-Bus and key files

@@ -1621,6 +1621,184 @@ def _flatten(suite):
             yield item
 
 
+class WindowsShellEngineTest(PackagedAppTest):
+    """The x64 Windows shell under wine64 with the WebView2 test runtime installed in the prefix
+    (tests/webview2_runtime): the engine records what the shell asks of it in a journal file and
+    takes the tests' commands (what a user or a page does) from a file."""
+
+    RUNTIME_VERSION = "120.0.2210.91"
+    RUNTIME_KEY = r"HKEY_CURRENT_USER\Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+    wine_data_folder = WindowsPackageTest.wine_data_folder
+    wine_appdata = staticmethod(WindowsPackageTest.wine_appdata)
+
+    @classmethod
+    def setUpClass(cls):
+        WindowsShellTest.setUpClass.__func__(cls)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def setUp(self):
+        super().setUp()
+        # The runtime as its installer lays it out: VERSION\EBWebView\x64 under its location,
+        # registered for the user.
+        runtime = self.work / "runtime"
+        engine_folder = runtime / self.RUNTIME_VERSION / "EBWebView" / "x64"
+        engine_folder.mkdir(parents=True)
+        shutil.copy(Path(ARGS.windows_build) / "webview2_test_runtime" / "EmbeddedBrowserWebView.dll",
+                    engine_folder)
+        register = self.work / "runtime.reg"
+        location = win.windows_path(runtime).replace("\\", "\\\\")
+        register.write_text(f'Windows Registry Editor Version 5.00\r\n\r\n[{self.RUNTIME_KEY}]\r\n'
+                            f'"pv"="{self.RUNTIME_VERSION}"\r\n"location"="{location}"\r\n',
+                            encoding="utf-16")
+        unregister = self.work / "no-runtime.reg"
+        unregister.write_text(f"Windows Registry Editor Version 5.00\r\n\r\n[-{self.RUNTIME_KEY}]\r\n",
+                              encoding="utf-16")
+        self.wine.regedit(register)
+        self.addCleanup(self.wine.regedit, unregister)
+        self.commands = self.work / "engine-commands.txt"
+        self.commands.write_text("")
+        self.journal_file = self.work / "engine-journal.txt"
+
+    def start(self, options, name):
+        packaged = self.pack(Path(ARGS.windows_build) / "app" / "velumbra.exe", options,
+                             name=f"{name}/app.exe")
+        self.wine_data_folder(packaged)
+        shell = self.wine.start(packaged, {
+            "VELUMBRA_TEST_ENGINE_COMMANDS": win.windows_path(self.commands),
+            "VELUMBRA_TEST_ENGINE_JOURNAL": win.windows_path(self.journal_file)})
+        self.addCleanup(shell.end)
+        return shell
+
+    def journal(self):
+        if not self.journal_file.exists():
+            return []
+        return self.journal_file.read_text(encoding="utf-8").splitlines()
+
+    def wait_journal(self, condition, what, timeout=90):
+        """Reads the engine's journal as it grows until `condition` holds for its lines."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            lines = self.journal()
+            if condition(lines):
+                return lines
+            time.sleep(0.1)
+        raise AssertionError(f"the engine never got to {what}: {self.journal()}")
+
+    def command(self, line):
+        """What a user or a page does; waits until the engine has run it."""
+        with self.commands.open("a", encoding="utf-8") as commands:
+            commands.write(line + "\n")
+        done = self.wait_journal(lambda lines: any(l.startswith(f"Command {line}=") for l in lines),
+                                 f"the command {line!r}")
+        return [l for l in done if l.startswith(f"Command {line}=")][-1].split("=")[-1]
+
+    def test_start_page_settings_keys_and_host_object_of_the_single_browser(self):
+        shell = self.start({"EX_Title_String": "engine", "EX_Supports_API": True,
+                            "EX_Disabledebug": True, "EX_UserAgent": "VelumbraE2E",
+                            "EX_Pinch_to_Zoom": True, "EX_Touch_Swipe_to_Turn_Pages": True,
+                            "EX_Scroll_Wheel_Zoom": False}, "engine")
+        lines = self.wait_journal(lambda lines: any(l.startswith("DOMContentLoaded=") for l in lines),
+                                  "the start page")
+        start_url = next(l for l in lines if l.startswith("Navigate=")).split("=", 1)[1]
+        self.assertRegex(start_url, r"^http://localhost:80/Velumbra/\d{18,19}/index\.html$")
+        self.assertIn("Fetched=200 " + start_url, lines)
+        environment = next(l for l in lines if l.startswith("Environment folder="))
+        self.assertIn("\\Velumbra_Child\\", environment)
+        self.assertIn("CreateController private=0", lines)
+        settings = [l for l in lines if l.startswith(("Settings.", "DefaultDownload", "AddHostObject"))]
+        self.assertEqual(settings, [
+            "Settings.IsStatusBarEnabled=0", "Settings.IsSwipeNavigationEnabled=0",
+            "Settings.IsPinchZoomEnabled=1", "DefaultDownloadDialogCornerAlignment=3",
+            "Settings.UserAgent=VelumbraE2E (Chrome)", "Settings.IsGeneralAutofillEnabled=1",
+            "Settings.IsPasswordAutosaveEnabled=1", "Settings.IsZoomControlEnabled=0",
+            "AddHostObjectToScript=Demo"])
+
+        # Developer tools stay shut with debugging disabled; other keys reach the page.
+        for key, outcome in [("123", "123 handled"), ("73 ctrl shift", "73 ctrl shift handled"),
+                             ("65", "65 to the page")]:
+            with self.subTest(key=key):
+                self.assertEqual(self.command("key " + key), "0x00000000")
+                self.assertIn("AcceleratorKeyPressed=" + outcome, self.journal())
+
+        # "Demo": a frame has no such object; another origin in the top document is refused.
+        self.command("host-call frame Demo CloseProgram")
+        self.assertIn("HostCall Demo.CloseProgram from frame: no such object", self.journal())
+        elsewhere = start_url.replace("//localhost:80/", "//127.0.0.1:80/")
+        self.command("navigate " + elsewhere)
+        self.wait_journal(lambda lines: "DOMContentLoaded=" + elsewhere in lines, "the other origin")
+        self.command("host-call top Demo CloseProgram")
+        self.assertIn(f"HostCall Demo.CloseProgram from top of {elsewhere}=0x80070005", self.journal())
+        self.assertTrue(shell.running())
+        # Back on the application's own page, CloseProgram ends the program.
+        self.command("navigate " + start_url)
+        self.wait_journal(lambda lines: lines.count("DOMContentLoaded=" + start_url) == 2, "the start page again")
+        self.command("host-call top Demo ChangeSkin Carbon")
+        self.assertIn(f"HostCall Demo.ChangeSkin from top of {start_url}=0x00000000", self.journal())
+        with self.commands.open("a", encoding="utf-8") as commands:
+            commands.write("host-call top Demo CloseProgram\n")
+        self.assertEqual(shell.wait_for_exit(), 0)
+
+    def test_f4_clears_the_kinds_the_dialog_asks_for(self):
+        shell = self.start({"EX_Title_String": "clear"}, "clear")
+        self.wait_journal(lambda lines: any(l.startswith("DOMContentLoaded=") for l in lines), "the start page")
+        with self.commands.open("a", encoding="utf-8") as commands:
+            commands.write("key 115\n")
+        dialog = self.wine.wait(shell.image, "VelumbraDialog", "清理系统缓存数据")
+        self.wine.click(win.child(dialog, "Button", "  清除缓存，同时清除缓存的密码"))
+        self.wine.click(win.child(dialog, "Button", "立即清理"))
+        # Cache storage, disk cache, general autofill and saved passwords.
+        self.wait_journal(lambda lines: "Profile.ClearBrowsingData=3344" in lines, "clearing")
+        self.assertIn("AcceleratorKeyPressed=115 handled", self.wait_journal(
+            lambda lines: any(l.startswith("AcceleratorKeyPressed=115") for l in lines), "the key's end"))
+
+    def test_context_menu_keeps_the_rules_items_and_its_exit_ends_the_program(self):
+        shell = self.start({"EX_Title_String": "menu", "EX_Language_ID": 2, "EX_InprivateMode": True,
+                            "EX_Launch_Fullscreen": True, "EX_ReturnMenu": True}, "menu")
+        lines = self.wait_journal(lambda lines: any(l.startswith("DOMContentLoaded=") for l in lines),
+                                  "the start page")
+        self.assertIn("CreateController private=1", lines)
+        self.command("context-menu")
+        shown = next(l for l in self.journal() if l.startswith("ContextMenu=")).split("=", 1)[1].split("|")
+        # The engine offered back, forward, reload, saveAs, print and inspectElement.
+        self.assertEqual(shown[:2], ["back", "reload"])
+        self.assertFalse({"forward", "saveAs", "print", "inspectElement"} & set(shown), shown)
+        self.assertTrue(shown[2].startswith("custom:") and "F4" in shown[2], shown)
+        self.assertIn("custom:About[icon]", shown)
+        self.assertEqual(shown[-2:], ["-", "custom:Exit[icon]"])
+        self.assertTrue(shell.running())
+        with self.commands.open("a", encoding="utf-8") as commands:
+            commands.write(f"select {len(shown) - 1}\n")
+        self.assertEqual(shell.wait_for_exit(), 0)
+
+    def test_esc_leaves_a_locked_full_screen_window(self):
+        shell = self.start({"EX_Title_String": "esc", "EX_Launch_Fullscreen": True,
+                            "EX_Disabledebug": True}, "esc")
+        self.wait_journal(lambda lines: any(l.startswith("DOMContentLoaded=") for l in lines), "the start page")
+        self.assertEqual(self.command("key 65"), "0x00000000")
+        self.assertTrue(shell.running())
+        with self.commands.open("a", encoding="utf-8") as commands:
+            commands.write("key 27\n")
+        self.assertEqual(shell.wait_for_exit(), 0)
+        # The page still got the key.
+        self.assertNotIn("AcceleratorKeyPressed=27 handled", self.journal())
+
+    def test_new_windows_become_tabs(self):
+        self.start({"EX_Title_String": "tabs", "EX_TabStyle": True}, "tabs")
+        lines = self.wait_journal(lambda lines: any(l.startswith("DOMContentLoaded=") for l in lines),
+                                  "the first tab's page")
+        start_url = next(l for l in lines if l.startswith("Navigate=")).split("=", 1)[1]
+        second = start_url + "?second"
+        self.command("new-window " + second)
+        self.assertIn(f"NewWindowRequested={second} handled", self.journal())
+        # The new tab's own browser starts and loads the page.
+        lines = self.wait_journal(lambda lines: "DOMContentLoaded=" + second in lines, "the new tab")
+        self.assertEqual(sum(l.startswith("CreateController") for l in lines), 2)
+        self.assertIn("Fetched=200 " + second, lines)
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
@@ -1641,6 +1819,7 @@ def main():
     if ARGS.windows_build and ARGS.windows_product:
         suite.addTests(loader.loadTestsFromTestCase(WindowsPackageTest))
         suite.addTests(loader.loadTestsFromTestCase(WindowsShellTest))
+        suite.addTests(loader.loadTestsFromTestCase(WindowsShellEngineTest))
     if rest:  # names given: run only the tests whose id contains one of them
         suite = unittest.TestSuite(test for test in _flatten(suite)
                                    if any(name in test.id() for name in rest))

@@ -139,8 +139,8 @@ class WineWindows:
         if code != 0:
             raise AssertionError(f"posting {message:#x} to {window['class']} failed")
 
-    def start(self, executable):
-        return WineProcess(self, executable)
+    def start(self, executable, extra_env=None):
+        return WineProcess(self, executable, extra_env)
 
     def regedit(self, reg_file):
         """Imports a registry file into the prefix."""
@@ -165,10 +165,10 @@ def texts(window):
 class WineProcess:
     """A packaged shell started under wine64; its probe image name is its folder and file."""
 
-    def __init__(self, wine, executable):
+    def __init__(self, wine, executable, extra_env=None):
         executable = Path(executable)
         self.image = executable.parent.name + "\\" + executable.name
-        self.process = subprocess.Popen([wine.wine, str(executable)], env=wine.env,
+        self.process = subprocess.Popen([wine.wine, str(executable)], env=dict(wine.env, **(extra_env or {})),
                                         start_new_session=True, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
 

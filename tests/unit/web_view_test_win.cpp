@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "browser/context_menu_rules.h"
+#include "browser/host_object.h"
 #include "browser/web_view_win32.h"
 #include "browser/webview2_callback_win.h"
 #include "browser/webview2_runtime_version.h"
@@ -258,6 +259,11 @@ class FakeWebView final : public Unimplemented<ICoreWebView2_13> {
     (*value)->AddRef();
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR name, VARIANT* object) override {
+    log_->push_back("AddHostObjectToScript=" + Text(name) + " vt=" + std::to_string(object->vt));
+    if (object->vt == VT_DISPATCH) host_object = ComPtr<IDispatch>::Share(object->pdispVal);
+    return S_OK;
+  }
 
   std::shared_ptr<Log> log_;
   ComPtr<FakeSettings> settings;
@@ -268,6 +274,7 @@ class FakeWebView final : public Unimplemented<ICoreWebView2_13> {
   ComPtr<ICoreWebView2DocumentTitleChangedEventHandler> title_changed;
   ComPtr<ICoreWebView2DOMContentLoadedEventHandler> dom_content_loaded;
   ComPtr<ICoreWebView2ContextMenuRequestedEventHandler> menu_requested;
+  ComPtr<IDispatch> host_object;
 };
 
 class FakeController final : public Unimplemented<ICoreWebView2Controller> {
@@ -654,6 +661,62 @@ TEST_F(WebViewTest, AnErrorInAHandlerIsReportedAndTheEngineCallReturnsNormally) 
   Activate();
   EXPECT_EQ(web_view_->dom_content_loaded->Invoke(web_view_.get(), nullptr), S_OK);
   EXPECT_EQ(errors_, (std::vector<std::string>{"handler failed"}));
+}
+
+// A script's call through the engine: by name, as the bridge resolves it, then by id.
+HRESULT CallByName(IDispatch* object, const wchar_t* name) {
+  std::wstring text = name;
+  LPOLESTR names[] = {text.data()};
+  DISPID id = DISPID_UNKNOWN;
+  const HRESULT found = object->GetIDsOfNames(IID_NULL, names, 1, 0x409, &id);
+  if (FAILED(found)) return found;
+  DISPPARAMS none{nullptr, nullptr, 0, 0};
+  return object->Invoke(id, IID_NULL, 0x409, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+}
+
+TEST_F(WebViewTest, TheHostObjectAnswersOnlyThePageTheViewShowsFromTheOwnOrigin) {
+  const std::string start = "http://localhost:80/Velumbra/123456789012345678/index.html";
+  int terminations = 0;
+  HostActions actions;
+  actions.terminate_application = [&] { ++terminations; };
+  auto automation = std::make_shared<TmyAutomation>(actions, TrustedHostOrigin(start));
+  EXPECT_THROW(control_->AddHostObject(kHostObjectName, automation), std::runtime_error);
+
+  control_->SetUri(start);
+  Activate();
+  log_->clear();
+  control_->AddHostObject(kHostObjectName, automation);
+  EXPECT_EQ(*log_, Log{"AddHostObjectToScript=Demo vt=" + std::to_string(VT_DISPATCH)});
+  const ComPtr<IDispatch> object = web_view_->host_object;
+  ASSERT_TRUE(object);
+
+  struct Case {
+    std::string source;  // what the view shows when the script calls
+    HRESULT expected;
+    int terminations;
+  };
+  const std::vector<Case> table = {
+      {start, S_OK, 1},
+      {"https://example.org/", E_ACCESSDENIED, 0},
+      {"http://localhost:8080/Velumbra/123456789012345678/index.html", E_ACCESSDENIED, 0},
+      {"http://localhost/Velumbra/123456789012345678/next.html", S_OK, 1},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.source);
+    terminations = 0;
+    web_view_->source = c.source;
+    EXPECT_EQ(CallByName(object.get(), L"CloseProgram"), c.expected);
+    EXPECT_EQ(terminations, c.terminations);
+  }
+
+  // Once the browser is closed, or the control is gone, no page reaches the object any more.
+  web_view_->source = start;
+  terminations = 0;
+  control_->SetActive(false);
+  EXPECT_EQ(CallByName(object.get(), L"CloseProgram"), E_ACCESSDENIED);
+  control_.reset();
+  EXPECT_EQ(CallByName(object.get(), L"CloseProgram"), E_ACCESSDENIED);
+  EXPECT_EQ(terminations, 0);
 }
 
 }  // namespace

@@ -22,11 +22,16 @@
 #include "platform/utf8_path.h"
 #include "platform/win_text.h"
 #include "tests/unit/test_folder.h"
+#include "tests/unit/webview2_test_runtime_win.h"
 
 namespace velumbra::webview2 {
 namespace {
 
+using velumbra::testing::InstalledTestRuntime;
+using velumbra::testing::RealRuntimeRegistered;
+using velumbra::testing::ScopedRegistration;
 using velumbra::testing::TestFolder;
+using velumbra::testing::WrittenLoader;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(platform::PathFromUtf8(path), std::ios::binary);
@@ -58,19 +63,6 @@ TEST(WebView2LoaderFileTest, WrittenIntoTheEngineFolderOnceAndNeverReplaced) {
   PrepareEngineFolder(engine_folder);
   EXPECT_EQ(ReadFile(loader), "vendor loader");
 }
-
-// The loader written out of this test program, in a folder of its own.
-class WrittenLoader {
- public:
-  WrittenLoader() : path_(folder_.File("WebView2Loader32.dll")) {
-    ExtractResourceToFile("WebView32", path_, false);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  TestFolder folder_;
-  std::string path_;
-};
 
 TEST(WebView2LoaderLibraryTest, LoadFailuresNameTheSystemReasonAndThePath) {
   const std::vector<std::string> unusable = {
@@ -108,58 +100,6 @@ TEST(WebView2LoaderLibraryTest, ComparesVersionsLikeThePortableRules) {
     EXPECT_EQ(loader.CompareVersions(c.first, c.second), c.expected)
         << c.first << " vs " << c.second;
   }
-}
-
-// One registration of the runtime in the registry, removed again at the end.
-class ScopedRegistration {
- public:
-  ScopedRegistration(RegistrationScope scope, const std::string& version,
-                     const std::string& location)
-      : scope_(scope) {
-    HKEY key = nullptr;
-    EXPECT_EQ(::RegCreateKeyExW(Root(scope_), KeyPath().c_str(), 0, nullptr, 0,
-                                KEY_SET_VALUE | View(scope_), nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    SetText(key, L"pv", version);
-    SetText(key, L"location", location);
-    ::RegCloseKey(key);
-  }
-  ~ScopedRegistration() { ::RegDeleteKeyExW(Root(scope_), KeyPath().c_str(), View(scope_), 0); }
-  ScopedRegistration(const ScopedRegistration&) = delete;
-  ScopedRegistration& operator=(const ScopedRegistration&) = delete;
-
-  static bool Exists(RegistrationScope scope) {
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(Root(scope), KeyPath().c_str(), 0, KEY_QUERY_VALUE | View(scope), &key) !=
-        ERROR_SUCCESS) {
-      return false;
-    }
-    ::RegCloseKey(key);
-    return true;
-  }
-
- private:
-  static HKEY Root(RegistrationScope scope) {
-    return scope == RegistrationScope::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-  }
-  static REGSAM View(RegistrationScope scope) {
-    return scope == RegistrationScope::Machine ? KEY_WOW64_32KEY : 0;
-  }
-  static std::wstring KeyPath() { return platform::Utf8ToWide(kEvergreenClientKey); }
-  static void SetText(HKEY key, const wchar_t* name, const std::string& value) {
-    const std::wstring wide = platform::Utf8ToWide(value);
-    EXPECT_EQ(::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
-                               static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
-  }
-
-  RegistrationScope scope_;
-};
-
-// Registrations the tests make must not meet a real installation.
-bool RealRuntimeRegistered() {
-  return ScopedRegistration::Exists(RegistrationScope::Machine) ||
-         ScopedRegistration::Exists(RegistrationScope::User);
 }
 
 TEST(WebView2LoaderLibraryTest, FindsTheRegisteredRuntimeAndRequiresTheMinimumVersion) {
@@ -225,13 +165,16 @@ class RecordingEnvironmentHandler final
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE Invoke(HRESULT error_code, ICoreWebView2Environment*) override {
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT error_code,
+                                   ICoreWebView2Environment* environment) override {
     ++calls;
     last_error_code = error_code;
+    environment_given = environment != nullptr;
     return S_OK;
   }
 
   int calls = 0;
+  bool environment_given = false;
   HRESULT last_error_code = S_OK;
 };
 
@@ -257,47 +200,6 @@ TEST(WebView2LoaderLibraryTest, EnvironmentNeedsARuntimeWithItsEngineLibrary) {
   EXPECT_EQ(handler.calls, 0);
 }
 
-// The test runtime's engine library installed as runtime VERSION under a folder of its own,
-// as the installer lays a runtime out, and registered for the user.
-class InstalledTestRuntime {
- public:
-  explicit InstalledTestRuntime(const std::string& version) {
-    const std::filesystem::path engine_folder =
-        folder_.path() / version / "EBWebView" / (sizeof(void*) == 8 ? "x64" : "x86");
-    std::filesystem::create_directories(engine_folder);
-    engine_path_ = platform::PathToUtf8(engine_folder / "EmbeddedBrowserWebView.dll");
-    ExtractResourceToFile("TEST_ENGINE", engine_path_, true);
-    registration_ = std::make_unique<ScopedRegistration>(RegistrationScope::User, version,
-                                                         platform::PathToUtf8(folder_.path()));
-  }
-  ~InstalledTestRuntime() {
-    // The loader keeps the engine loaded; let go of it so its folder can be removed.
-    if (HMODULE engine = ::GetModuleHandleW(platform::Utf8ToWide(engine_path_).c_str())) {
-      ::FreeLibrary(engine);
-    }
-  }
-
-  // How often the engine was started, with the last start's profile folder and access option.
-  int LastStart(std::string& user_data_folder, BOOL& exclusive_access) const {
-    HMODULE engine = ::GetModuleHandleW(platform::Utf8ToWide(engine_path_).c_str());
-    if (engine == nullptr) return 0;
-    using LastStartFunction = int(STDAPICALLTYPE*)(wchar_t*, int, BOOL*);
-    const auto last_start = reinterpret_cast<LastStartFunction>(
-        reinterpret_cast<void*>(::GetProcAddress(engine, "TestEngineLastStart")));
-    if (last_start == nullptr) return 0;
-    std::wstring folder(MAX_PATH, L'\0');
-    const int count = last_start(folder.data(), static_cast<int>(folder.size()), &exclusive_access);
-    folder.resize(wcslen(folder.c_str()));
-    user_data_folder = platform::WideToUtf8(folder);
-    return count;
-  }
-
- private:
-  TestFolder folder_;
-  std::string engine_path_;
-  std::unique_ptr<ScopedRegistration> registration_;
-};
-
 TEST(WebView2LoaderLibraryTest, StartsTheRegisteredEngineWithProfileAndOptions) {
   if (RealRuntimeRegistered()) GTEST_SKIP() << "a WebView2 runtime is registered here";
   WrittenLoader written;
@@ -311,9 +213,14 @@ TEST(WebView2LoaderLibraryTest, StartsTheRegisteredEngineWithProfileAndOptions) 
   RecordingEnvironmentHandler handler;
   EXPECT_EQ(loader.CreateEnvironment(profile_folder, options, &handler), S_OK);
   options->Release();
-  // The test engine offers no environment yet and says so through the handler.
+  // The engine answers through the thread's message loop, as a real one does.
+  EXPECT_EQ(handler.calls, 0);
+  for (MSG message; handler.calls == 0 && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) {
+    ::DispatchMessageW(&message);
+  }
   EXPECT_EQ(handler.calls, 1);
-  EXPECT_EQ(handler.last_error_code, E_NOTIMPL);
+  EXPECT_EQ(handler.last_error_code, S_OK);
+  EXPECT_TRUE(handler.environment_given);
 
   std::string started_folder;
   BOOL exclusive_access = -1;

@@ -1,17 +1,670 @@
 // The engine library of the test runtime, started by the loader as an installed runtime's
-// engine would be. So far it records how it was started (profile folder, shared or exclusive
-// profile access) for the tests to read back, and reports to the caller's handler that it
-// offers no environment yet.
+// engine would be. It plays the engine's side of every interface the shell uses: the
+// environment, the controller, the web view with its settings, profile and context menu. It
+// loads pages from the shell's own server over a plain socket, raises the engine's events through
+// the calling thread's message loop, and writes everything it is asked into a journal the
+// tests read back. The tests drive what a user or a page would do through commands.
 #include <windows.h>
 
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "browser/webview2_callback_win.h"
 #include "browser/webview2_interfaces_win.h"
+#include "tests/unit/webview2_unimplemented_win.h"
+#include "tests/webview2_runtime/page_fetch_win.h"
 
+namespace velumbra::test_engine {
 namespace {
 
-using velumbra::webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
-using velumbra::webview2::ICoreWebView2EnvironmentOptions2;
+namespace wv = velumbra::webview2;
+using wv::ComPtr;
+using wv::testing::Unimplemented;
+
+// ---- journal ------------------------------------------------------------------------------
+
+std::mutex journal_lock;
+std::string& Journal() {
+  static std::string journal;
+  return journal;
+}
+
+// One line of what happened. With VELUMBRA_TEST_ENGINE_JOURNAL set, also appended to that
+// file, for tests that watch a shell from outside.
+void Note(const std::string& line) {
+  std::lock_guard<std::mutex> guard(journal_lock);
+  Journal() += line + "\n";
+  wchar_t path[MAX_PATH];
+  if (::GetEnvironmentVariableW(L"VELUMBRA_TEST_ENGINE_JOURNAL", path, MAX_PATH) > 0) {
+    if (FILE* file = _wfopen(path, L"ab")) {
+      std::fputs((line + "\n").c_str(), file);
+      std::fclose(file);
+    }
+  }
+}
+
+std::string Utf8(const wchar_t* text) {
+  if (text == nullptr) return {};
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+  if (size > 1) ::WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
+  return result;
+}
+
+std::wstring Wide(const std::string& text) {
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(size > 0 ? size - 1 : 0), L'\0');
+  if (size > 1) ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, result.data(), size);
+  return result;
+}
+
+HRESULT CopyOut(const std::string& text, LPWSTR* value) {
+  if (value == nullptr) return E_POINTER;
+  const std::wstring wide = Wide(text);
+  *value = static_cast<LPWSTR>(::CoTaskMemAlloc((wide.size() + 1) * sizeof(wchar_t)));
+  if (*value == nullptr) return E_OUTOFMEMORY;
+  std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, *value);
+  return S_OK;
+}
+
+// ---- the engine's callbacks arrive through the creating thread's message loop ------------
+
+constexpr UINT kRunMessage = WM_APP + 0x2A;
+constexpr UINT_PTR kCommandTimer = 1;
+void ReadCommandFile();
+HWND message_window = nullptr;
+
+LRESULT CALLBACK MessageWindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == kRunMessage) {
+    std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(l));
+    (*work)();
+    return 0;
+  }
+  if (message == WM_TIMER && w == kCommandTimer) {
+    ReadCommandFile();
+    return 0;
+  }
+  return ::DefWindowProcW(window, message, w, l);
+}
+
+// This library's own module: each installed copy registers a window class of its own.
+HINSTANCE OwnModule() {
+  HMODULE module = nullptr;
+  ::GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&MessageWindowProcedure), &module);
+  return module;
+}
+
+void EnsureMessageWindow() {
+  if (message_window != nullptr) return;
+  WNDCLASSW window_class{};
+  window_class.lpfnWndProc = MessageWindowProcedure;
+  window_class.hInstance = OwnModule();
+  window_class.lpszClassName = L"VelumbraTestEngineMessages";
+  ::RegisterClassW(&window_class);
+  message_window = ::CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0,
+                                     HWND_MESSAGE, nullptr, window_class.hInstance, nullptr);
+  // A test outside this process gives its commands through a file it appends lines to.
+  wchar_t commands[MAX_PATH];
+  if (::GetEnvironmentVariableW(L"VELUMBRA_TEST_ENGINE_COMMANDS", commands, MAX_PATH) > 0) {
+    ::SetTimer(message_window, kCommandTimer, 100, nullptr);
+  }
+}
+
+// Runs `work` later on the engine's thread, from its message loop.
+void RunSoon(std::function<void()> work) {
+  ::PostMessageW(message_window, kRunMessage, 0,
+                 reinterpret_cast<LPARAM>(new std::function<void()>(std::move(work))));
+}
+
+// ---- settings, profile, options -----------------------------------------------------------
+
+class TestSettings final : public Unimplemented<wv::ICoreWebView2Settings6> {
+ public:
+  HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL v) override {
+    return Put("IsStatusBarEnabled", v);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL v) override {
+    return Put("IsZoomControlEnabled", v);
+  }
+  HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR v) override {
+    Note("Settings.UserAgent=" + Utf8(v));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsPasswordAutosaveEnabled(BOOL v) override {
+    return Put("IsPasswordAutosaveEnabled", v);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsGeneralAutofillEnabled(BOOL v) override {
+    return Put("IsGeneralAutofillEnabled", v);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsPinchZoomEnabled(BOOL v) override {
+    return Put("IsPinchZoomEnabled", v);
+  }
+  HRESULT STDMETHODCALLTYPE put_IsSwipeNavigationEnabled(BOOL v) override {
+    return Put("IsSwipeNavigationEnabled", v);
+  }
+
+ private:
+  static HRESULT Put(const char* name, BOOL value) {
+    Note(std::string("Settings.") + name + "=" + std::to_string(value));
+    return S_OK;
+  }
+};
+
+class TestProfile final : public Unimplemented<wv::ICoreWebView2Profile2> {
+ public:
+  HRESULT STDMETHODCALLTYPE
+  ClearBrowsingData(wv::BrowsingDataKinds kinds,
+                    wv::ICoreWebView2ClearBrowsingDataCompletedHandler* handler) override {
+    Note("Profile.ClearBrowsingData=" + std::to_string(static_cast<int>(kinds)));
+    if (handler != nullptr) {
+      auto kept = ComPtr<wv::ICoreWebView2ClearBrowsingDataCompletedHandler>::Share(handler);
+      RunSoon([kept] { kept->Invoke(S_OK); });
+    }
+    return S_OK;
+  }
+};
+
+class TestControllerOptions final : public Unimplemented<wv::ICoreWebView2ControllerOptions> {
+ public:
+  HRESULT STDMETHODCALLTYPE put_IsInPrivateModeEnabled(BOOL value) override {
+    in_private = value;
+    return S_OK;
+  }
+  BOOL in_private = FALSE;
+};
+
+// ---- context menu -------------------------------------------------------------------------
+
+class TestMenuItem final : public Unimplemented<wv::ICoreWebView2ContextMenuItem> {
+ public:
+  TestMenuItem(std::string name, std::string label, wv::ContextMenuItemKind kind, bool icon)
+      : name(std::move(name)), label(std::move(label)), kind(kind), has_icon(icon) {
+    Items().insert(this);
+  }
+  ~TestMenuItem() override { Items().erase(this); }
+  static std::set<TestMenuItem*>& Items() {
+    static std::set<TestMenuItem*> items;
+    return items;
+  }
+
+  HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* value) override { return CopyOut(name, value); }
+  HRESULT STDMETHODCALLTYPE get_Kind(wv::ContextMenuItemKind* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = kind;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_CustomItemSelected(wv::ICoreWebView2CustomItemSelectedEventHandler* handler,
+                         EventRegistrationToken* token) override {
+    if (handler == nullptr || token == nullptr) return E_POINTER;
+    selected.push_back(ComPtr<wv::ICoreWebView2CustomItemSelectedEventHandler>::Share(handler));
+    token->value = static_cast<INT64>(selected.size());
+    return S_OK;
+  }
+
+  // How the journal shows the item.
+  std::string Describe() const {
+    if (kind == wv::ContextMenuItemKind::Separator) return "-";
+    if (name != "custom") return name;
+    return "custom:" + label + (has_icon ? "[icon]" : "");
+  }
+
+  std::string name;
+  std::string label;
+  wv::ContextMenuItemKind kind;
+  bool has_icon;
+  std::vector<ComPtr<wv::ICoreWebView2CustomItemSelectedEventHandler>> selected;
+};
+
+class TestMenuItems final : public Unimplemented<wv::ICoreWebView2ContextMenuItemCollection> {
+ public:
+  HRESULT STDMETHODCALLTYPE get_Count(UINT32* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = static_cast<UINT32>(items.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index,
+                                            wv::ICoreWebView2ContextMenuItem** value) override {
+    if (value == nullptr) return E_POINTER;
+    if (index >= items.size()) return E_INVALIDARG;
+    *value = items[index].get();
+    (*value)->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32 index) override {
+    if (index >= items.size()) return E_INVALIDARG;
+    items.erase(items.begin() + index);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE InsertValueAtIndex(UINT32 index,
+                                               wv::ICoreWebView2ContextMenuItem* value) override {
+    if (index > items.size() || value == nullptr) return E_INVALIDARG;
+    // Only items this engine made can go into its menus.
+    auto* item = static_cast<TestMenuItem*>(value);
+    if (!TestMenuItem::Items().contains(item)) return E_INVALIDARG;
+    items.insert(items.begin() + index, ComPtr<TestMenuItem>::Share(item));
+    return S_OK;
+  }
+  std::vector<ComPtr<TestMenuItem>> items;
+};
+
+class TestMenuRequest final : public Unimplemented<wv::ICoreWebView2ContextMenuRequestedEventArgs> {
+ public:
+  explicit TestMenuRequest(ComPtr<TestMenuItems> items) : items_(std::move(items)) {}
+  HRESULT STDMETHODCALLTYPE
+  get_MenuItems(wv::ICoreWebView2ContextMenuItemCollection** value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = items_.get();
+    (*value)->AddRef();
+    return S_OK;
+  }
+
+ private:
+  ComPtr<TestMenuItems> items_;
+};
+
+// The engine's own items for a page, and for an editable field.
+const std::vector<std::string> kPageMenu = {"back",   "forward", "reload",
+                                            "saveAs", "print",   "inspectElement"};
+const std::vector<std::string> kEditableMenu = {
+    "emoji",     "undo",          "redo", "cut", "copy", "paste", "pasteAndMatchStyle",
+    "selectAll", "inspectElement"};
+
+// ---- event arguments ----------------------------------------------------------------------
+
+class TestNewWindowRequest final
+    : public Unimplemented<wv::ICoreWebView2NewWindowRequestedEventArgs> {
+ public:
+  explicit TestNewWindowRequest(std::string uri) : uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override { return CopyOut(uri_, value); }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled = value;
+    return S_OK;
+  }
+  BOOL handled = FALSE;
+
+ private:
+  std::string uri_;
+};
+
+class TestKeyPress final : public Unimplemented<wv::ICoreWebView2AcceleratorKeyPressedEventArgs> {
+ public:
+  TestKeyPress(wv::KeyEventKind kind, UINT key) : kind_(kind), key_(key) {}
+  HRESULT STDMETHODCALLTYPE get_KeyEventKind(wv::KeyEventKind* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = kind_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = key_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    handled = value;
+    return S_OK;
+  }
+  BOOL handled = FALSE;
+
+ private:
+  wv::KeyEventKind kind_;
+  UINT key_;
+};
+
+// Handlers added to one event, called in the order they came.
+template <typename Handler>
+class HandlerList {
+ public:
+  HRESULT Add(Handler* handler, EventRegistrationToken* token) {
+    if (handler == nullptr || token == nullptr) return E_POINTER;
+    token->value = ++next_token_;
+    handlers_[token->value] = ComPtr<Handler>::Share(handler);
+    return S_OK;
+  }
+  template <typename... Arguments>
+  void Raise(Arguments... arguments) {
+    const auto handlers = handlers_;  // a handler may add or remove handlers
+    for (const auto& [token, handler] : handlers) handler->Invoke(arguments...);
+  }
+  bool empty() const { return handlers_.empty(); }
+
+ private:
+  INT64 next_token_ = 0;
+  std::map<INT64, ComPtr<Handler>> handlers_;
+};
+
+// ---- web view and controller --------------------------------------------------------------
+
+class TestWebView;
+TestWebView* current_web_view = nullptr;  // the newest, which the commands act on
+
+class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
+ public:
+  TestWebView()
+      : settings_(ComPtr<TestSettings>::Adopt(new TestSettings())),
+        profile_(ComPtr<TestProfile>::Adopt(new TestProfile())) {
+    current_web_view = this;
+  }
+  ~TestWebView() override {
+    if (current_web_view == this) current_web_view = nullptr;
+  }
+
+  HRESULT STDMETHODCALLTYPE get_Settings(wv::ICoreWebView2Settings** value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = settings_.get();
+    (*value)->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override { return CopyOut(source_, value); }
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    if (uri == nullptr) return E_INVALIDARG;
+    Note("Navigate=" + Utf8(uri));
+    Load(Utf8(uri));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_NewWindowRequested(wv::ICoreWebView2NewWindowRequestedEventHandler* handler,
+                         EventRegistrationToken* token) override {
+    return new_window_.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_DocumentTitleChanged(wv::ICoreWebView2DocumentTitleChangedEventHandler* handler,
+                           EventRegistrationToken* token) override {
+    return title_changed_.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* value) override {
+    return CopyOut(title_, value);
+  }
+  HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR name, VARIANT* object) override {
+    if (name == nullptr || object == nullptr) return E_INVALIDARG;
+    if (object->vt != VT_DISPATCH || object->pdispVal == nullptr) return E_INVALIDARG;
+    Note("AddHostObjectToScript=" + Utf8(name));
+    host_objects_[Utf8(name)] = ComPtr<IDispatch>::Share(object->pdispVal);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_DOMContentLoaded(wv::ICoreWebView2DOMContentLoadedEventHandler* handler,
+                       EventRegistrationToken* token) override {
+    return dom_content_loaded_.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  put_DefaultDownloadDialogCornerAlignment(wv::DownloadDialogCornerAlignment value) override {
+    Note("DefaultDownloadDialogCornerAlignment=" + std::to_string(static_cast<int>(value)));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_ContextMenuRequested(wv::ICoreWebView2ContextMenuRequestedEventHandler* handler,
+                           EventRegistrationToken* token) override {
+    return menu_requested_.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE get_Profile(wv::ICoreWebView2Profile** value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = profile_.get();
+    (*value)->AddRef();
+    return S_OK;
+  }
+
+  void Close() {
+    closed_ = true;
+    host_objects_.clear();
+  }
+
+  // A navigation the page starts itself (a link): the address changes at once, the page
+  // follows when it has loaded.
+  void Load(const std::string& uri) {
+    source_ = uri;
+    const unsigned navigation = ++navigation_;
+    auto self = ComPtr<TestWebView>::Share(this);
+    if (uri.rfind("http://", 0) != 0 && uri.rfind("https://", 0) != 0) {
+      RunSoon([self, navigation, uri] { self->Loaded(navigation, uri, FetchedPage{}); });
+      return;
+    }
+    // The fetching thread keeps this library loaded until it has handed its page over.
+    HMODULE pinned = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                         reinterpret_cast<LPCWSTR>(&MessageWindowProcedure), &pinned);
+    std::thread([self, navigation, uri, pinned]() mutable {
+      FetchedPage page = FetchPage(Wide(uri));
+      RunSoon(
+          [self, navigation, uri, page = std::move(page)] { self->Loaded(navigation, uri, page); });
+      self = nullptr;
+      ::FreeLibrary(pinned);
+    }).detach();
+  }
+
+  // A page asks for a window: the engine opens one of its own unless a handler says handled.
+  void RequestNewWindow(const std::string& uri) {
+    auto args = ComPtr<TestNewWindowRequest>::Adopt(new TestNewWindowRequest(uri));
+    new_window_.Raise(static_cast<wv::ICoreWebView2*>(this),
+                      static_cast<wv::ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
+    Note("NewWindowRequested=" + uri + (args->handled ? " handled" : " opened by the engine"));
+  }
+
+  void ShowContextMenu(bool editable) {
+    auto items = ComPtr<TestMenuItems>::Adopt(new TestMenuItems());
+    for (const std::string& name : editable ? kEditableMenu : kPageMenu) {
+      items->items.push_back(ComPtr<TestMenuItem>::Adopt(
+          new TestMenuItem(name, name, wv::ContextMenuItemKind::Command, false)));
+    }
+    auto args = ComPtr<TestMenuRequest>::Adopt(new TestMenuRequest(items));
+    menu_requested_.Raise(static_cast<wv::ICoreWebView2*>(this),
+                          static_cast<wv::ICoreWebView2ContextMenuRequestedEventArgs*>(args.get()));
+    shown_menu_ = items->items;
+    std::string line = "ContextMenu=";
+    for (std::size_t index = 0; index < shown_menu_.size(); ++index) {
+      line += (index > 0 ? "|" : "") + shown_menu_[index]->Describe();
+    }
+    Note(line);
+  }
+
+  // The user picks the item at `index` of the menu last shown.
+  HRESULT SelectMenuItem(std::size_t index) {
+    if (index >= shown_menu_.size()) return E_INVALIDARG;
+    const auto item = shown_menu_[index];
+    Note("ContextMenuSelected=" + item->Describe());
+    for (const auto& handler : item->selected) {
+      handler->Invoke(static_cast<wv::ICoreWebView2ContextMenuItem*>(item.get()), nullptr);
+    }
+    return S_OK;
+  }
+
+  // A page script calls `method` of the host object `name`, from the top-level document or
+  // from a frame. Host objects of the web view belong to the top-level document only.
+  HRESULT CallHostObject(bool from_frame, const std::string& name, const std::string& method,
+                         const std::vector<std::string>& arguments) {
+    const auto found = host_objects_.find(name);
+    if (from_frame || found == host_objects_.end()) {
+      Note("HostCall " + name + "." + method + " from " + (from_frame ? "frame" : "top") +
+           ": no such object");
+      return S_OK;
+    }
+    std::wstring wide_method = Wide(method);
+    LPOLESTR names[] = {wide_method.data()};
+    DISPID id = DISPID_UNKNOWN;
+    HRESULT result = found->second->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    if (SUCCEEDED(result)) {
+      std::vector<VARIANT> values(arguments.size());
+      for (std::size_t index = 0; index < arguments.size(); ++index) {
+        VARIANT& value = values[arguments.size() - 1 - index];
+        ::VariantInit(&value);
+        value.vt = VT_BSTR;
+        value.bstrVal = ::SysAllocString(Wide(arguments[index]).c_str());
+      }
+      DISPPARAMS parameters{values.data(), nullptr, static_cast<UINT>(values.size()), 0};
+      VARIANT outcome;
+      ::VariantInit(&outcome);
+      EXCEPINFO exception{};
+      UINT argument_error = 0;
+      result = found->second->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
+                                     &parameters, &outcome, &exception, &argument_error);
+      for (VARIANT& value : values) ::VariantClear(&value);
+      ::VariantClear(&outcome);
+      ::SysFreeString(exception.bstrSource);
+      ::SysFreeString(exception.bstrDescription);
+      ::SysFreeString(exception.bstrHelpFile);
+    }
+    char code[16];
+    std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(result));
+    Note("HostCall " + name + "." + method + " from top of " + source_ + "=" + code);
+    return S_OK;
+  }
+
+ private:
+  void Loaded(unsigned navigation, const std::string& uri, const FetchedPage& page) {
+    if (closed_ || navigation != navigation_) return;
+    if (uri.rfind("http", 0) == 0) {
+      Note("Fetched=" + std::to_string(page.status) + " " + uri +
+           (page.error.empty() ? "" : " (" + page.error + ")"));
+    }
+    const std::string title = page.title.empty() ? uri : page.title;
+    if (title != title_) {
+      title_ = title;
+      Note("DocumentTitleChanged=" + title_);
+      title_changed_.Raise(static_cast<wv::ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
+    }
+    if (closed_ || navigation != navigation_) return;
+    Note("DOMContentLoaded=" + uri);
+    dom_content_loaded_.Raise(static_cast<wv::ICoreWebView2*>(this),
+                              static_cast<wv::ICoreWebView2DOMContentLoadedEventArgs*>(nullptr));
+  }
+
+  ComPtr<TestSettings> settings_;
+  ComPtr<TestProfile> profile_;
+  std::string source_ = "about:blank";
+  std::string title_;
+  unsigned navigation_ = 0;
+  bool closed_ = false;
+  std::map<std::string, ComPtr<IDispatch>> host_objects_;
+  std::vector<ComPtr<TestMenuItem>> shown_menu_;
+  HandlerList<wv::ICoreWebView2NewWindowRequestedEventHandler> new_window_;
+  HandlerList<wv::ICoreWebView2DocumentTitleChangedEventHandler> title_changed_;
+  HandlerList<wv::ICoreWebView2DOMContentLoadedEventHandler> dom_content_loaded_;
+  HandlerList<wv::ICoreWebView2ContextMenuRequestedEventHandler> menu_requested_;
+};
+
+class TestController;
+TestController* current_controller = nullptr;
+
+class TestController final : public Unimplemented<wv::ICoreWebView2Controller> {
+ public:
+  TestController() : web_view_(ComPtr<TestWebView>::Adopt(new TestWebView())) {
+    current_controller = this;
+  }
+  ~TestController() override {
+    if (current_controller == this) current_controller = nullptr;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
+    Note("Controller.IsVisible=" + std::to_string(value));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT r) override {
+    Note("Controller.Bounds=" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+         std::to_string(r.right) + "," + std::to_string(r.bottom));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveFocus(wv::MoveFocusReason) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE
+  add_AcceleratorKeyPressed(wv::ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                            EventRegistrationToken* token) override {
+    return keys_.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken) override {
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    Note("Controller.Close");
+    closed_ = true;
+    web_view_->Close();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(wv::ICoreWebView2** value) override {
+    if (value == nullptr) return E_POINTER;
+    if (closed_) return E_FAIL;
+    *value = web_view_.get();
+    (*value)->AddRef();
+    return S_OK;
+  }
+
+  // A key pressed in the page, with the modifiers held as the thread's keyboard state says.
+  void PressKey(UINT key, bool ctrl, bool shift) {
+    BYTE saved[256];
+    BYTE pressed[256];
+    ::GetKeyboardState(saved);
+    std::copy(std::begin(saved), std::end(saved), std::begin(pressed));
+    pressed[VK_CONTROL] = ctrl ? 0x80 : 0;
+    pressed[VK_SHIFT] = shift ? 0x80 : 0;
+    ::SetKeyboardState(pressed);
+    auto args = ComPtr<TestKeyPress>::Adopt(new TestKeyPress(wv::KeyEventKind::KeyDown, key));
+    keys_.Raise(static_cast<wv::ICoreWebView2Controller*>(this),
+                static_cast<wv::ICoreWebView2AcceleratorKeyPressedEventArgs*>(args.get()));
+    ::SetKeyboardState(saved);
+    Note("AcceleratorKeyPressed=" + std::to_string(key) + (ctrl ? " ctrl" : "") +
+         (shift ? " shift" : "") + (args->handled ? " handled" : " to the page"));
+  }
+
+ private:
+  ComPtr<TestWebView> web_view_;
+  bool closed_ = false;
+  HandlerList<wv::ICoreWebView2AcceleratorKeyPressedEventHandler> keys_;
+};
+
+// ---- environment --------------------------------------------------------------------------
+
+class TestEnvironment final : public Unimplemented<wv::ICoreWebView2Environment10> {
+ public:
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND parent,
+      wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    return StartController(parent, FALSE, handler);
+  }
+  HRESULT STDMETHODCALLTYPE
+  CreateContextMenuItem(LPCWSTR label, IStream* icon, wv::ContextMenuItemKind kind,
+                        wv::ICoreWebView2ContextMenuItem** value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = new TestMenuItem("custom", Utf8(label), kind, icon != nullptr);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  CreateCoreWebView2ControllerOptions(wv::ICoreWebView2ControllerOptions** value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = new TestControllerOptions();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2ControllerWithOptions(
+      HWND parent, wv::ICoreWebView2ControllerOptions* options,
+      wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    // Only options this engine made.
+    const BOOL in_private =
+        options != nullptr ? static_cast<TestControllerOptions*>(options)->in_private : FALSE;
+    return StartController(parent, in_private, handler);
+  }
+
+ private:
+  static HRESULT StartController(
+      HWND parent, BOOL in_private,
+      wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+    if (handler == nullptr) return E_POINTER;
+    if (parent == nullptr || !::IsWindow(parent)) return E_INVALIDARG;
+    Note("CreateController private=" + std::to_string(in_private));
+    auto kept =
+        ComPtr<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::Share(handler);
+    RunSoon([kept] {
+      auto controller = ComPtr<TestController>::Adopt(new TestController());
+      kept->Invoke(S_OK, controller.get());
+    });
+    return S_OK;
+  }
+};
 
 struct EngineStart {
   int count = 0;
@@ -24,20 +677,113 @@ EngineStart& LastStart() {
   return start;
 }
 
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream stream(text);
+  std::vector<std::string> words;
+  for (std::string word; stream >> word;) words.push_back(word);
+  return words;
+}
+
+HRESULT RunCommand(const std::vector<std::string>& words) {
+  if (words.empty()) return E_INVALIDARG;
+  const std::string& verb = words[0];
+  if (current_web_view == nullptr || current_controller == nullptr) return E_UNEXPECTED;
+  if (verb == "navigate" && words.size() == 2) {
+    current_web_view->Load(words[1]);
+    return S_OK;
+  }
+  if (verb == "new-window" && words.size() == 2) {
+    current_web_view->RequestNewWindow(words[1]);
+    return S_OK;
+  }
+  if (verb == "context-menu" && words.size() <= 2) {
+    current_web_view->ShowContextMenu(words.size() == 2 && words[1] == "editable");
+    return S_OK;
+  }
+  if (verb == "select" && words.size() == 2) {
+    return current_web_view->SelectMenuItem(std::stoul(words[1]));
+  }
+  if (verb == "key" && words.size() >= 2) {
+    bool ctrl = false;
+    bool shift = false;
+    for (std::size_t index = 2; index < words.size(); ++index) {
+      ctrl = ctrl || words[index] == "ctrl";
+      shift = shift || words[index] == "shift";
+    }
+    current_controller->PressKey(static_cast<UINT>(std::stoul(words[1])), ctrl, shift);
+    return S_OK;
+  }
+  if (verb == "host-call" && words.size() >= 4 && (words[1] == "top" || words[1] == "frame")) {
+    return current_web_view->CallHostObject(words[1] == "frame", words[2], words[3],
+                                            {words.begin() + 4, words.end()});
+  }
+  return E_INVALIDARG;
+}
+
+// The lines added to the command file since the last look, each run once, in order; a line
+// still being written waits for its newline.
+void ReadCommandFile() {
+  static long long done = 0;
+  wchar_t path[MAX_PATH];
+  if (::GetEnvironmentVariableW(L"VELUMBRA_TEST_ENGINE_COMMANDS", path, MAX_PATH) == 0) return;
+  HANDLE file =
+      ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  LARGE_INTEGER start;
+  start.QuadPart = done;
+  ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN);
+  std::string text;
+  char buffer[4096];
+  DWORD read = 0;
+  while (::ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+    text.append(buffer, read);
+  ::CloseHandle(file);
+  const auto last_newline = text.rfind('\n');
+  if (last_newline == std::string::npos) return;
+  done += static_cast<long long>(last_newline + 1);
+  std::istringstream lines(text.substr(0, last_newline));
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    HRESULT result = E_INVALIDARG;
+    try {
+      result = RunCommand(Words(line));
+    } catch (...) {
+    }
+    char code[16];
+    std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(result));
+    Note("Command " + line + "=" + code);
+  }
+}
+
 }  // namespace
+}  // namespace velumbra::test_engine
+
+using namespace velumbra::test_engine;
 
 extern "C" {
 
+// Unloaded: the message window and its class go with the code they point to.
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_DETACH && message_window != nullptr) {
+    ::DestroyWindow(message_window);
+    ::UnregisterClassW(L"VelumbraTestEngineMessages", instance);
+  }
+  return TRUE;
+}
+
 HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
     BOOL, int, PCWSTR user_data_folder, IUnknown* options,
-    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    velumbra::webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  if (handler == nullptr) return E_POINTER;
   EngineStart& start = LastStart();
   ++start.count;
   start.user_data_folder = user_data_folder != nullptr ? user_data_folder : L"";
   start.exclusive_access = -1;
-  ICoreWebView2EnvironmentOptions2* options2 = nullptr;
+  velumbra::webview2::ICoreWebView2EnvironmentOptions2* options2 = nullptr;
   if (options != nullptr &&
-      SUCCEEDED(options->QueryInterface(ICoreWebView2EnvironmentOptions2::kIid,
+      SUCCEEDED(options->QueryInterface(velumbra::webview2::ICoreWebView2EnvironmentOptions2::kIid,
                                         reinterpret_cast<void**>(&options2)))) {
     BOOL exclusive = FALSE;
     if (SUCCEEDED(options2->get_ExclusiveUserDataFolderAccess(&exclusive))) {
@@ -45,8 +791,16 @@ HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
     }
     options2->Release();
   }
-  // Started: the outcome goes to the handler, the call itself succeeds.
-  handler->Invoke(E_NOTIMPL, nullptr);
+  Note("Environment folder=" + Utf8(start.user_data_folder.c_str()) +
+       " exclusive=" + std::to_string(start.exclusive_access));
+  EnsureMessageWindow();
+  auto kept = velumbra::webview2::
+      ComPtr<velumbra::webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::Share(
+          handler);
+  RunSoon([kept] {
+    auto environment = velumbra::webview2::ComPtr<TestEnvironment>::Adopt(new TestEnvironment());
+    kept->Invoke(S_OK, environment.get());
+  });
   return S_OK;
 }
 
@@ -58,6 +812,30 @@ int STDAPICALLTYPE TestEngineLastStart(wchar_t* user_data_folder, int capacity,
   lstrcpynW(user_data_folder, start.user_data_folder.c_str(), capacity);
   *exclusive_access = start.exclusive_access;
   return start.count;
+}
+
+// For the tests: the journal so far, one event a line (UTF-8); the full size is returned.
+int STDAPICALLTYPE TestEngineJournal(char* buffer, int capacity) {
+  std::lock_guard<std::mutex> guard(journal_lock);
+  const std::string& journal = Journal();
+  if (buffer != nullptr && capacity > 0) {
+    const std::size_t count = std::min(journal.size(), static_cast<std::size_t>(capacity - 1));
+    std::copy(journal.begin(), journal.begin() + static_cast<std::ptrdiff_t>(count), buffer);
+    buffer[count] = '\0';
+  }
+  return static_cast<int>(journal.size());
+}
+
+// For the tests: what a user or a page does, on the engine's thread. Commands:
+//   navigate URL | new-window URL | context-menu [editable] | select INDEX |
+//   key VIRTUAL_KEY [ctrl] [shift] | host-call top|frame OBJECT METHOD [ARGUMENT...]
+HRESULT STDAPICALLTYPE TestEngineCommand(const char* command) {
+  if (command == nullptr) return E_POINTER;
+  try {
+    return RunCommand(Words(command));
+  } catch (...) {
+    return E_INVALIDARG;
+  }
 }
 
 }  // extern "C"
