@@ -46,7 +46,12 @@ class PackCommandTest : public ::testing::Test {
   }
 
   void Pack(const std::string& shell, const std::string& output) {
-    PackApplication({shell, folder_.File("content"), folder_.File("options.json"), output}, {});
+    PackRequest request;
+    request.shell_path = shell;
+    request.content_folder = folder_.File("content");
+    request.options_path = folder_.File("options.json");
+    request.output_path = output;
+    PackApplication(request, {});
   }
 
   TestFolder folder_;
