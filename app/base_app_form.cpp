@@ -278,6 +278,7 @@ void TBase_APP_Form::FCloseBtnClick() {
 void TBase_APP_Form::UpdateCloseButton() {
   const auto size = CloseButtonSizeForScale(view_.CurrentScalePercent());
   view_.SetCloseButton(CloseButtonVisible(view_.TabCount()), size ? size->button : 0,
+                       size ? size->image : 0,
                        Translate(ShellText::CloseCurrentPage, options_.EX_Language_ID));
 }
 

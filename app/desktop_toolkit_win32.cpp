@@ -131,8 +131,8 @@ class Win32UiTimer final : public UiTimer {
 class Win32DesktopToolkit final : public DesktopToolkit, public InstanceWindows {
  public:
   Win32DesktopToolkit() {
-    INITCOMMONCONTROLSEX controls{sizeof(controls),
-                                  ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS};
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES |
+                                                        ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
     ::InitCommonControlsEx(&controls);
   }
 

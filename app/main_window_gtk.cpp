@@ -254,9 +254,11 @@ class GtkMainWindowImpl final : public GtkMainWindow {
     }
   }
 
-  void SetCloseButton(bool visible, int size_pixels, const std::string& hint) override {
+  void SetCloseButton(bool visible, int size_pixels, int image_pixels,
+                      const std::string& hint) override {
     close_visible_ = visible;
     if (size_pixels > 0) close_size_ = size_pixels;
+    if (image_pixels > 0) close_image_size_ = image_pixels;
     close_hint_ = hint;
     UpdateCloseButtons();
   }
@@ -379,6 +381,8 @@ class GtkMainWindowImpl final : public GtkMainWindow {
       GtkWidget* button = tabs_[index].close_button;
       gtk_widget_set_tooltip_text(button, close_hint_.c_str());
       gtk_widget_set_size_request(button, close_size_, close_size_);
+      gtk_image_set_pixel_size(GTK_IMAGE(gtk_button_get_image(GTK_BUTTON(button))),
+                               close_image_size_);
       gtk_widget_set_visible(button, close_visible_ && index == active);
     }
   }
@@ -463,6 +467,7 @@ class GtkMainWindowImpl final : public GtkMainWindow {
   std::vector<TabPage> tabs_;
   bool close_visible_ = false;
   int close_size_ = 17;
+  int close_image_size_ = 16;
   std::string close_hint_;
   MainWindowEvents events_;
 };

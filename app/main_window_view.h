@@ -74,8 +74,10 @@ class MainWindowView {
   virtual void SelectTab(int index) = 0;
   virtual void RemoveTab(int index) = 0;
   virtual void SetTabCaption(int index, const std::string& caption) = 0;
-  // The close button on the active tab.
-  virtual void SetCloseButton(bool visible, int size_pixels, const std::string& hint) = 0;
+  // The close button on the active tab: its square size and the size of its picture (0 keeps
+  // the size it has), and the hint shown while the mouse rests on it.
+  virtual void SetCloseButton(bool visible, int size_pixels, int image_pixels,
+                              const std::string& hint) = 0;
 
   virtual void Show() = 0;
   virtual void Hide() = 0;

@@ -26,6 +26,9 @@ constexpr const wchar_t* kMainWindowClass = L"TBase_APP_Form";
 constexpr const wchar_t* kTabPageClass = L"TFormPage";
 constexpr const wchar_t* kPageLoadedProperty = L"VelumbraPageLoaded";
 constexpr UINT_PTR kCloseButtonId = 101;
+constexpr const wchar_t* kCloseButtonPicture = L"CLOSE_PAGE";  // icon resource, 12 to 36 px
+constexpr int kCloseButtonDesignSize = 32;                     // at 192 dpi
+constexpr int kCloseButtonFirstImageSize = 16;                 // the 16-pixel image list
 constexpr UINT_PTR kTabControlSubclassId = 1;
 constexpr DWORD kExcludeFromCapture = 0x11;  // WDA_EXCLUDEFROMCAPTURE
 constexpr DWORD kDwmUseDarkCaption = 20;     // DWMWA_USE_IMMERSIVE_DARK_MODE
@@ -89,6 +92,7 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
     ::SetWindowPos(hwnd(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     font_ = CreateUiFont(dpi);
+    close_size_ = ScaleDesignUnits(kCloseButtonDesignSize, dpi);
     ::SendMessageW(hwnd(), WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     ApplyTheme(application_style_);
   }
@@ -97,7 +101,9 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
     events_ = {};
     window_browser_ = nullptr;  // its owner, the window's logic, has gone first
     tabs_.clear();
+    if (close_hint_window_ != nullptr) ::DestroyWindow(close_hint_window_);
     if (close_button_ != nullptr) ::DestroyWindow(close_button_);
+    if (close_picture_ != nullptr) ::DestroyIcon(close_picture_);
     if (tab_control_ != nullptr) ::DestroyWindow(tab_control_);
     if (hwnd() != nullptr) ::RemovePropW(hwnd(), kPageLoadedProperty);
     if (background_ != nullptr) ::DeleteObject(background_);
@@ -223,10 +229,13 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
     ::SendMessageW(tab_control_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     ::SetWindowSubclass(tab_control_, TabControlProc, kTabControlSubclassId,
                         reinterpret_cast<DWORD_PTR>(this));
+    // A push button without a caption that shows the close picture, and its hint.
     close_button_ = ::CreateWindowExW(
-        0, WC_BUTTONW, L"\u00D7", WS_CHILD | WS_CLIPSIBLINGS, 0, 0, close_size_, close_size_,
-        hwnd(), reinterpret_cast<HMENU>(kCloseButtonId), ::GetModuleHandleW(nullptr), nullptr);
-    ::SendMessageW(close_button_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        0, WC_BUTTONW, L"", WS_CHILD | WS_CLIPSIBLINGS | BS_PUSHBUTTON | BS_ICON | BS_CENTER, 0, 0,
+        close_size_, close_size_, hwnd(), reinterpret_cast<HMENU>(kCloseButtonId),
+        ::GetModuleHandleW(nullptr), nullptr);
+    LoadClosePicture(kCloseButtonFirstImageSize);
+    CreateCloseHint();
     LayOut();
   }
 
@@ -288,10 +297,16 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
     LayOut();
   }
 
-  void SetCloseButton(bool visible, int size_pixels, const std::string& hint) override {
+  void SetCloseButton(bool visible, int size_pixels, int image_pixels,
+                      const std::string& hint) override {
     close_visible_ = visible;
     if (size_pixels > 0) close_size_ = size_pixels;
+    if (image_pixels > 0 && image_pixels != close_picture_size_) LoadClosePicture(image_pixels);
     close_hint_ = platform::Utf8ToWide(hint);
+    if (close_hint_window_ != nullptr) {
+      TTTOOLINFOW tool = CloseHintTool();
+      ::SendMessageW(close_hint_window_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
     LayOut();
   }
 
@@ -491,8 +506,49 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
     } else {
       ::ShowWindow(close_button_, SW_HIDE);
     }
-    ::SetWindowTextW(close_button_, L"\u00D7");
     ::InvalidateRect(tab_control_, nullptr, TRUE);
+  }
+
+  // The close picture at `size_pixels`, taken from the icon's image of that size.
+  void LoadClosePicture(int size_pixels) {
+    auto* picture =
+        static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), kCloseButtonPicture,
+                                        IMAGE_ICON, size_pixels, size_pixels, LR_DEFAULTCOLOR));
+    if (picture == nullptr) {
+      DebugLog("The close button's picture is missing: " + std::to_string(::GetLastError()));
+      return;
+    }
+    ::SendMessageW(close_button_, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(picture));
+    if (close_picture_ != nullptr) ::DestroyIcon(close_picture_);
+    close_picture_ = picture;
+    close_picture_size_ = size_pixels;
+  }
+
+  // The tooltip shown while the mouse rests on the close button; it watches the button's
+  // mouse messages itself.
+  void CreateCloseHint() {
+    close_hint_window_ = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                           WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd(),
+                                           nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    if (close_hint_window_ == nullptr) {
+      DebugLog("Cannot create the close button's tooltip: " + std::to_string(::GetLastError()));
+      return;
+    }
+    TTTOOLINFOW tool = CloseHintTool();
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ::SendMessageW(close_hint_window_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+
+  // The close button as the tooltip's tool. The size without the newest field lets version 5
+  // of the common controls accept it too.
+  TTTOOLINFOW CloseHintTool() {
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = hwnd();
+    tool.uId = reinterpret_cast<UINT_PTR>(close_button_);
+    tool.lpszText = close_hint_.data();
+    return tool;
   }
 
   void ApplyFrameStyle() {
@@ -552,9 +608,12 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
   Win32BrowserControl* window_browser_ = nullptr;  // owned by the window's logic
   HWND tab_control_ = nullptr;
   HWND close_button_ = nullptr;
+  HWND close_hint_window_ = nullptr;
+  HICON close_picture_ = nullptr;
+  int close_picture_size_ = 0;
   std::vector<std::unique_ptr<TabPage>> tabs_;
   bool close_visible_ = false;
-  int close_size_ = 17;
+  int close_size_ = 0;
   std::wstring close_hint_;
   HBRUSH background_ = nullptr;
   HFONT font_ = nullptr;

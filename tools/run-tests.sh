@@ -52,7 +52,8 @@ export WINEPREFIX="$root/build/windows-x64/wineprefix" WINEDEBUG=-all WINEDLLOVE
 mkdir -p "$WINEPREFIX"
 wine_loader=/usr/lib/wine/wine64
 # A test that hangs under Wine fails the suite within minutes instead of holding up the run.
-run_suite "windows unit tests (wine64)" timeout 1200 "$wine_loader" \
+# The window tests make real windows, which Wine makes only on a display: a virtual one.
+run_suite "windows unit tests (wine64)" timeout 1200 xvfb-run -a "$wine_loader" \
   build/windows-x64/tests/velumbra_unit_tests.exe
 
 run_suite "end-to-end tests" /usr/bin/python3 tests/e2e/run_e2e.py \

@@ -575,6 +575,7 @@ TEST_F(TabbedFormTest, TheFirstTabOnlyClosesByTheButtonAndNeverAsTheLastOne) {
   view_.Tab(0).events.OnNewWindowRequested(view_.Tab(0), "http://localhost/c.html");
   EXPECT_TRUE(view_.close_button_visible);
   EXPECT_EQ(view_.close_button_size, 22);
+  EXPECT_EQ(view_.close_button_image_size, 16);
   EXPECT_EQ(view_.close_button_hint, "Close Current Page");
 
   view_.events.OnTabDoubleClick(0);

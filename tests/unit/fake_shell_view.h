@@ -129,9 +129,10 @@ class FakeMainWindow final : public MainWindowView {
     if (active_tab >= TabCount()) active_tab = TabCount() - 1;
   }
   void SetTabCaption(int index, const std::string& value) override { captions.at(index) = value; }
-  void SetCloseButton(bool visible, int size, const std::string& hint) override {
+  void SetCloseButton(bool visible, int size, int image_size, const std::string& hint) override {
     close_button_visible = visible;
     close_button_size = size;
+    close_button_image_size = image_size;
     close_button_hint = hint;
   }
   void Show() override {
@@ -175,6 +176,7 @@ class FakeMainWindow final : public MainWindowView {
   int active_tab = -1;
   bool close_button_visible = false;
   int close_button_size = 0;
+  int close_button_image_size = 0;
   std::string close_button_hint;
   int close_requests = 0;
   int page_marks = 0;
