@@ -1693,7 +1693,11 @@ class WindowsUpdateTest(WineShellDesktop, UpdateFixtures):
     def whats_new_then_progress(self, shell):
         """Reads the what's-new window, closes it with its button and returns the progress
         window that follows."""
-        self.dismiss_runtime_error(shell, caption="Demo")
+        # The check may answer while the runtime's error box is still up: the what's-new
+        # window then comes over it, and the box goes once that has closed.
+        box = self.wine.wait(shell.image, "#32770", "Demo")
+        self.assertTrue(any(self.RUNTIME_MISSING in text for text in win.texts(box)))
+        self.wine.click(win.child(box, "Button"))
         dialog = self.wine.wait(shell.image, "VelumbraDialog", self.WHATS_NEW, timeout=90)
         texts = win.texts(dialog)
         for text in ["Current Version: ", "1.0.0.0", "Latest Version: ", "1.1.0",
@@ -1708,6 +1712,7 @@ class WindowsUpdateTest(WineShellDesktop, UpdateFixtures):
         self.assertIn("Downloading the new version...", win.texts(progress))
         win.child(progress, "msctls_progress32")
         win.child(progress, "Button", "Cancel")
+        self.wine.wait_gone(box)
         self.assertTrue(self.main_window(shell, "Demo 1.0.0")["enabled"],
                         "the progress window keeps the main window disabled")
         return progress

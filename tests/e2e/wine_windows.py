@@ -53,8 +53,10 @@ def with_file_version(image, version):
     """A copy of a PE image whose fixed file information (the version the shell compares)
     says `version` ("1.1.0.0"); the rest of the version resource is left as built."""
     image = bytearray(image)
-    fixed = image.find(struct.pack("<I", 0xFEEF04BD))
-    if fixed < 0:
+    # The signature's value occurs in the code too: the one behind the resource's key counts.
+    key = image.find("VS_VERSION_INFO\0".encode("utf-16-le"))
+    fixed = image.find(struct.pack("<I", 0xFEEF04BD), key) if key >= 0 else -1
+    if fixed < 0 or fixed > key + 40:
         raise AssertionError("no version resource in the image")
     numbers = [int(part) for part in version.split(".")]
     most, least = numbers[0] << 16 | numbers[1], numbers[2] << 16 | numbers[3]
