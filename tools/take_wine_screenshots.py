@@ -126,9 +126,9 @@ class Shooter:
                     published / "NewVersion.txt", "--version", "1.1.0.0", "--display", "1.1.0")
         shell = self.start(f"update-{language}", updating, "1.0.0.0", "Demo.exe")
         self.wine.wait(shell.image, "TBase_APP_Form", title, 90)
+        # The what's-new window may come over the runtime's box, which goes after it.
         box = self.wine.wait(shell.image, "#32770", "Demo")
         self.wine.click(win.child(box, "Button"))
-        self.wine.wait_gone(box)
         caption = "Tolvaris 发现新版本" if language == "zh" else "Tolvaris New Version Detected"
         dialog = self.wine.wait(shell.image, "VelumbraDialog", caption, 90)
         self.settle()

@@ -1705,10 +1705,12 @@ class WindowsUpdateTest(WineShellDesktop, UpdateFixtures):
                      "The program will automatically restart after the update is completed!"]:
             self.assertIn(text, texts)
         self.assertEqual(win.child(dialog, "Edit")["text"], "Faster start\r\n更快的启动\r\n")
-        # Modal over the main window.
-        self.assertFalse(self.main_window(shell, "Demo 1.0.0")["enabled"])
+        # Over the main window, owned by it. (Whether the main window is disabled depends on
+        # the order: the runtime's box, when it ends beneath the dialog, enables it again.)
+        self.assertEqual(dialog["owner"], self.main_window(shell, "Demo 1.0.0")["hwnd"])
         self.wine.click(win.child(dialog, "Button", "Start Update"))
         progress = self.wine.wait(shell.image, "VelumbraDialog", self.PROGRESS)
+        self.assertEqual(progress["owner"], dialog["owner"])
         self.assertIn("Downloading the new version...", win.texts(progress))
         win.child(progress, "msctls_progress32")
         win.child(progress, "Button", "Cancel")
