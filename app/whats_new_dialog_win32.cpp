@@ -2,8 +2,11 @@
 // After windows.h, which the common controls' header needs first.
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "app/dialog_window_win32.h"
 #include "app/dialogs_win32.h"
+#include "platform/win_text.h"
 
 namespace velumbra {
 
@@ -82,13 +85,19 @@ class WhatsNewDialog final : public Win32Dialog {
       : Win32Dialog(owner, texts.caption, WS_CAPTION, kClientWidth, kClientHeight),
         cream_brush_(::CreateSolidBrush(kCream)) {
     HFONT font = Font(L"Segoe UI", kFontHeight);
-    AddControl(WC_STATICW, texts.current_label, SS_NOPREFIX, kCaptionLeft, kCurrentTop,
-               kValueLeft - kCaptionLeft, kLabelHeight, kLabel1, font);
-    AddControl(WC_STATICW, texts.current_version, SS_NOPREFIX, kValueLeft, kCurrentTop, kValueWidth,
+    // A caption wider than its room (the English ones in a wide font) pushes both version
+    // texts to the right instead of being cut or wrapped.
+    const int caption_width =
+        std::max({kValueLeft - kCaptionLeft, TextWidth(font, texts.current_label),
+                  TextWidth(font, texts.latest_label)});
+    const int value_left = kCaptionLeft + caption_width;
+    AddControl(WC_STATICW, texts.current_label, SS_NOPREFIX | SS_LEFTNOWORDWRAP, kCaptionLeft,
+               kCurrentTop, caption_width, kLabelHeight, kLabel1, font);
+    AddControl(WC_STATICW, texts.current_version, SS_NOPREFIX, value_left, kCurrentTop, kValueWidth,
                kLabelHeight, kLabelOldVersion, font);
-    AddControl(WC_STATICW, texts.latest_label, SS_NOPREFIX, kCaptionLeft, kLatestTop,
-               kValueLeft - kCaptionLeft, kLabelHeight, kLabel2, font);
-    AddControl(WC_STATICW, texts.latest_version, SS_NOPREFIX, kValueLeft, kLatestTop, kValueWidth,
+    AddControl(WC_STATICW, texts.latest_label, SS_NOPREFIX | SS_LEFTNOWORDWRAP, kCaptionLeft,
+               kLatestTop, caption_width, kLabelHeight, kLabel2, font);
+    AddControl(WC_STATICW, texts.latest_version, SS_NOPREFIX, value_left, kLatestTop, kValueWidth,
                kLabelHeight, kLabelNewVersion, font);
     Add(WC_STATICW, texts.notes_label, SS_NOPREFIX, kNotesLabel, kLabel3, font);
     Add(WC_EDITW, WithCrLf(texts.notes),
@@ -112,6 +121,19 @@ class WhatsNewDialog final : public Win32Dialog {
   }
 
  private:
+  // The width of `text` in `font`, in design units.
+  int TextWidth(HFONT font, const std::string& text) const {
+    const std::wstring wide = platform::Utf8ToWide(text);
+    HDC dc = ::GetDC(hwnd());
+    HGDIOBJ previous = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(hwnd(), dc);
+    constexpr int kProbe = 1000;  // design units per Scale(kProbe) pixels
+    return static_cast<int>(static_cast<long long>(size.cx) * kProbe / Scale(kProbe)) + 1;
+  }
+
   HWND Add(const wchar_t* window_class, const std::string& text, DWORD style, const RECT& place,
            int id, HFONT font) {
     return AddControl(window_class, text, style, place.left, place.top, place.right - place.left,
