@@ -5,7 +5,10 @@
 // After windows.h, which the common controls' header needs first.
 #include <commctrl.h>
 
+#include <atomic>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 
 #include "app/dialogs_win32.h"
@@ -186,7 +189,8 @@ class Win32DesktopToolkit final : public DesktopToolkit, public InstanceWindows 
 
   std::unique_ptr<MainWindowView> CreateMainWindow(const std::string& style_name) override {
     if (!application_window_) CreateApplicationWindow({});
-    auto view = CreateWin32MainWindow(application_window_->handle(), style_name, BrowserEngine());
+    auto view = CreateWin32MainWindow(application_window_->handle(), style_name, BrowserEngine(),
+                                      [this] { RunNewVersionHandlers(); });
     main_window_ = Win32MainWindowHandle(*view);
     return view;
   }
@@ -253,20 +257,52 @@ class Win32DesktopToolkit final : public DesktopToolkit, public InstanceWindows 
     return ShowWin32Splash(DialogOwner(), options);
   }
 
-  // The update's windows on this desktop come with the Win32 update dialogs.
-  void PostNewVersionMessage(std::function<void()>) override {}
-  void ShowWhatsNew(const OptionSet&, const WhatsNewTexts&) override {}
-  std::unique_ptr<UpdateProgressWindow> ShowUpdateProgress(const OptionSet&,
-                                                           const UpdateProgressTexts&,
-                                                           std::function<void()>) override {
-    return {};
+  // The handler waits in the queue; message 1030 tells the main window to run what is
+  // queued. A message that cannot be posted (no main window) leaves the handler for the next.
+  void PostNewVersionMessage(std::function<void()> handler) override {
+    {
+      const std::lock_guard lock(new_version_mutex_);
+      new_version_handlers_.push_back(std::move(handler));
+    }
+    ::PostMessageW(main_window_, kNewVersionMessage, 0, 0);
+  }
+
+  void ShowWhatsNew(const OptionSet& options, const WhatsNewTexts& texts) override {
+    RunWhatsNewDialog(DialogOwner(), options, texts);
+  }
+
+  std::unique_ptr<UpdateProgressWindow> ShowUpdateProgress(
+      const OptionSet& options, const UpdateProgressTexts& texts,
+      std::function<void()> on_cancel) override {
+    return ShowWin32UpdateProgress(DialogOwner(), options, texts, std::move(on_cancel));
   }
 
  private:
-  HWND DialogOwner() const { return ::IsWindow(main_window_) ? main_window_ : nullptr; }
+  HWND DialogOwner() const {
+    HWND main_window = main_window_;
+    return ::IsWindow(main_window) ? main_window : nullptr;
+  }
+
+  // One at a time, taken out before it runs: a handler that shows a modal window lets the
+  // next message run the ones behind it.
+  void RunNewVersionHandlers() {
+    while (true) {
+      std::function<void()> handler;
+      {
+        const std::lock_guard lock(new_version_mutex_);
+        if (new_version_handlers_.empty()) return;
+        handler = std::move(new_version_handlers_.front());
+        new_version_handlers_.pop_front();
+      }
+      handler();
+    }
+  }
 
   std::unique_ptr<ApplicationWindow> application_window_;
-  HWND main_window_ = nullptr;
+  // Set on the UI thread, read by the threads that post message 1030.
+  std::atomic<HWND> main_window_ = nullptr;
+  std::mutex new_version_mutex_;
+  std::deque<std::function<void()>> new_version_handlers_;
   Win32GlobalAtoms global_atoms_;
   bool quit_requested_ = false;
 };

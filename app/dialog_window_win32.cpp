@@ -98,6 +98,11 @@ void Win32Dialog::RunModal() {
   if (owner_ != nullptr && ::IsWindowVisible(owner_)) ::SetActiveWindow(owner_);
 }
 
+void Win32Dialog::ShowModeless() {
+  CentreOverOwner();
+  ::ShowWindow(hwnd(), SW_SHOW);
+}
+
 LRESULT Win32Dialog::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CLOSE:

@@ -30,6 +30,8 @@ class Win32Dialog : protected Win32Window {
   std::wstring TextOf(HWND control) const;
 
   void RunModal();
+  // Centred over the owner and shown, the owner left enabled; returns at once.
+  void ShowModeless();
   void EndModal() { ended_ = true; }
   bool Ended() const { return ended_; }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,5 +25,14 @@ std::uint8_t RunClearBrowsingDataDialog(HWND owner, const OptionSet& options);
 
 // The splash, shown over the owner; returns at once.
 std::unique_ptr<SplashWindow> ShowWin32Splash(HWND owner, const OptionSet& options);
+
+// TForm_WhatsNew: returns once closed, by its button or in any other way.
+void RunWhatsNewDialog(HWND owner, const OptionSet& options, const WhatsNewTexts& texts);
+
+// The update download's progress window, not modal; returns at once. Its Cancel button and
+// its close box call `on_cancel` once.
+std::unique_ptr<UpdateProgressWindow> ShowWin32UpdateProgress(HWND owner, const OptionSet& options,
+                                                              const UpdateProgressTexts& texts,
+                                                              std::function<void()> on_cancel);
 
 }  // namespace velumbra

@@ -77,10 +77,12 @@ constexpr int kDesignClientHeight = 849;
 
 class Win32MainWindow final : public MainWindowView, private Win32Window {
  public:
-  Win32MainWindow(HWND application_window, const std::string& style_name, WebView2Engine engine)
+  Win32MainWindow(HWND application_window, const std::string& style_name, WebView2Engine engine,
+                  std::function<void()> on_new_version_message)
       : application_window_(application_window),
         application_style_(style_name),
-        engine_(std::move(engine)) {
+        engine_(std::move(engine)),
+        on_new_version_message_(std::move(on_new_version_message)) {
     RegisterWindowClass(kMainWindowClass, CS_DBLCLKS);
     frame_ = {.resizable = true, .minimize_button = true, .maximize_button = true};
     const Win32FrameStyle style = MainFrameStyle(frame_);
@@ -378,6 +380,9 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
           return 0;
         }
         break;
+      case kNewVersionMessage:
+        if (on_new_version_message_) on_new_version_message_();
+        return 0;
       case WM_SIZE:
         LayOut();
         return 0;
@@ -602,6 +607,7 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
   std::string application_style_;
   MainWindowEvents events_;
   WebView2Engine engine_;
+  std::function<void()> on_new_version_message_;
   MainFrameOptions frame_;
   bool maximized_ = false;
   bool shown_once_ = false;
@@ -621,10 +627,11 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
 
 }  // namespace
 
-std::unique_ptr<MainWindowView> CreateWin32MainWindow(HWND application_window,
-                                                      const std::string& style_name,
-                                                      WebView2Engine engine) {
-  return std::make_unique<Win32MainWindow>(application_window, style_name, std::move(engine));
+std::unique_ptr<MainWindowView> CreateWin32MainWindow(
+    HWND application_window, const std::string& style_name, WebView2Engine engine,
+    std::function<void()> on_new_version_message) {
+  return std::make_unique<Win32MainWindow>(application_window, style_name, std::move(engine),
+                                           std::move(on_new_version_message));
 }
 
 HWND Win32MainWindowHandle(const MainWindowView& view) {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 
 #include "app/main_window_view.h"
@@ -12,11 +13,16 @@
 
 namespace velumbra {
 
+// Window message 1030, which announces a new version to the main window.
+inline constexpr UINT kNewVersionMessage = WM_USER + 6;
+
 // `application_window` owns the main window and carries the taskbar button; the browsers
-// of the window and of its tab pages reach the engine through `engine`.
+// of the window and of its tab pages reach the engine through `engine`. Message 1030 runs
+// `on_new_version_message`.
 std::unique_ptr<MainWindowView> CreateWin32MainWindow(HWND application_window,
                                                       const std::string& style_name,
-                                                      WebView2Engine engine);
+                                                      WebView2Engine engine,
+                                                      std::function<void()> on_new_version_message);
 
 // The window handle behind a view made by CreateWin32MainWindow.
 HWND Win32MainWindowHandle(const MainWindowView& view);

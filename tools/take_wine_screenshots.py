@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
 """Takes the Windows shell's screenshots in docs/ under wine64: the x86_64 build packed with
 the example app in Chinese and in English, its main window with the runtime's error box, the
-tray menu, the About box, the splash and the exit password dialog, each on a virtual desktop.
+tray menu, the About box, the splash and the exit password dialog, and the online update's
+what's-new and download windows (a package at 1.0.0.0 finding 1.1.0.0 on a loopback update
+server), each on a virtual desktop.
 
 The Wine prefix gets the Chinese font of install-deps (WenQuanYi Micro Hei) linked behind its
 own fonts and in place of Segoe UI, which Wine does not have (see wine_windows.link_cjk_font).
 
 usage: tools/take_wine_screenshots.py [--linux-build build/linux]
-           [--windows-build build/windows-x64] [--out docs]
+           [--windows-build build/windows-x64] [--out docs] [--only windows|update]
 WINEPREFIX defaults to the build's own prefix, as in tools/run-tests.sh.
 """
 import argparse
 import base64
 import json
 import os
+import shutil
+import subprocess
 import sys
 import tempfile
 from pathlib import Path
@@ -31,6 +35,7 @@ LANGUAGES = {"zh": {"EX_Language_ID": 1, "EX_Title_String": "Velumbra 示例",
 COMMON = {"EX_Init_Width": 900, "EX_init_Height": 600, "EX_Init_Pos_Center": True,
           "EX_Version": "1.0.0"}
 RUNTIME_MISSING = "WebView2 Runtime 111.0.1661.44 or higher is required"
+UPDATE_NOTES = {"zh": "启动更快\n修复了托盘菜单的问题\n", "en": "Faster start\nThe tray menu is fixed\n"}
 
 
 class Shooter:
@@ -42,13 +47,35 @@ class Shooter:
                                     windows_build / "tests" / "velumbra_window_probe.exe")
         win.link_cjk_font(self.wine)
         self.started = []
+        self.update_server = None
 
     def close(self):
         for shell in self.started:
             shell.end()
+        if self.update_server is not None:
+            self.update_server.kill()
+            self.update_server.wait()
+            self.update_server.stdout.close()
         self.desktop.close()
 
-    def start(self, name, options):
+    def packer(self, *args):
+        self.desktop.run([str(self.linux_build / "tools" / "velumbra-pack"), *map(str, args)],
+                         timeout=120)
+
+    def update_url(self):
+        """The loopback update server of the tests, serving work/www; its slow folder sends
+        a file in pieces, so the download's window stays up a while."""
+        if self.update_server is None:
+            (self.work / "www").mkdir()
+            self.update_server = subprocess.Popen(
+                [sys.executable, str(ROOT / "tests" / "e2e" / "update_server.py"),
+                 str(self.work / "www")], stdout=subprocess.PIPE, start_new_session=True)
+            self.port = int(self.update_server.stdout.readline())
+            self.packer("keygen", "--private", self.work / "vendor-private.pem", "--public",
+                        self.work / "vendor-public.pem")
+        return f"http://127.0.0.1:{self.port}/slow"
+
+    def start(self, name, options, shell_version=None, file_name="app.exe", pack_only=False):
         document = json.loads((ROOT / "examples" / "options.json").read_text(encoding="utf-8"))
         document.update(COMMON)
         document.update(options)
@@ -56,14 +83,62 @@ class Shooter:
         folder.mkdir()
         options_path = folder / "options.json"
         options_path.write_text(json.dumps(document, ensure_ascii=False), encoding="utf-8")
-        packaged = folder / "app.exe"
-        self.desktop.run([str(self.linux_build / "tools" / "velumbra-pack"), "pack", "--shell",
-                          str(self.windows_build / "app" / "velumbra.exe"), "--content",
-                          str(ROOT / "examples" / "app"), "--options", str(options_path),
-                          "--output", str(packaged)], timeout=120)
+        packaged = folder / file_name
+        shell_image = self.windows_build / "app" / "velumbra.exe"
+        content = ROOT / "examples" / "app"
+        extra = []
+        if shell_version:
+            versioned = folder / "shell.exe"
+            versioned.write_bytes(win.with_file_version(shell_image.read_bytes(), shell_version))
+            shell_image = versioned
+            content = self.padded_content()
+            extra = ["--update-key", self.work / "vendor-public.pem"]
+        self.packer("pack", "--shell", shell_image, "--content", content, "--options",
+                    options_path, "--output", packaged, *extra)
+        if pack_only:
+            return packaged
         shell = self.wine.start(packaged)
         self.started.append(shell)
         return shell
+
+    def padded_content(self):
+        """The example with 16 MB that do not compress: a download of a few seconds."""
+        content = self.work / "padded-content"
+        if not content.exists():
+            shutil.copytree(ROOT / "examples" / "app", content)
+            (content / "padding.bin").write_bytes(os.urandom(16 * 1024 * 1024))
+        return content
+
+    def shoot_update(self, language, options):
+        url = self.update_url() + f"/{language}"
+        title = options["EX_Title_String"]
+        updating = dict(options, EX_Create_Update=True, EX_Update_URL=url,
+                        EX_exeFileName="Demo.exe")
+        new = self.start(f"update-new-{language}", updating, "1.1.0.0", "Demo.exe",
+                         pack_only=True)
+        published = self.work / "www" / "slow" / language
+        published.mkdir(parents=True)
+        (published / "Demo-1.1.exe").write_bytes(new.read_bytes())
+        notes = self.work / f"notes-{language}.txt"
+        notes.write_text(UPDATE_NOTES[language], encoding="utf-8")
+        self.packer("sign-update", "--key", self.work / "vendor-private.pem", "--exe", new,
+                    "--notes", notes, "--url", "Demo-1.1.exe", "--output",
+                    published / "NewVersion.txt", "--version", "1.1.0.0", "--display", "1.1.0")
+        shell = self.start(f"update-{language}", updating, "1.0.0.0", "Demo.exe")
+        self.wine.wait(shell.image, "TBase_APP_Form", title, 90)
+        # The what's-new window may come over the runtime's box, which goes after it.
+        box = self.wine.wait(shell.image, "#32770", "Demo")
+        self.wine.click(win.child(box, "Button"))
+        caption = "Tolvaris 发现新版本" if language == "zh" else "Tolvaris New Version Detected"
+        dialog = self.wine.wait(shell.image, "VelumbraDialog", caption, 90)
+        self.settle()
+        self.save([dialog], f"win32-whats-new-{language}")
+        self.wine.click(win.child(dialog, "Button"))
+        progress = self.wine.wait(shell.image, "VelumbraDialog",
+                                  "Tolvaris 更新" if language == "zh" else "Tolvaris Update")
+        self.settle()
+        self.save([progress], f"win32-update-progress-{language}")
+        self.end(shell)
 
     def end(self, shell):
         shell.end()
@@ -152,6 +227,8 @@ def main():
     parser.add_argument("--linux-build", default=str(ROOT / "build" / "linux"))
     parser.add_argument("--windows-build", default=str(ROOT / "build" / "windows-x64"))
     parser.add_argument("--out", default=str(ROOT / "docs"))
+    parser.add_argument("--only", choices=["windows", "update"],
+                        help="only the shell's windows, or only the online update's")
     args = parser.parse_args()
     os.environ.setdefault("WINEPREFIX", str(Path(args.windows_build).resolve() / "wineprefix"))
     Path(os.environ["WINEPREFIX"]).mkdir(parents=True, exist_ok=True)
@@ -161,7 +238,10 @@ def main():
                           Path(work))
         try:
             for language, options in LANGUAGES.items():
-                shooter.shoot(language, options)
+                if args.only != "update":
+                    shooter.shoot(language, options)
+                if args.only != "windows":
+                    shooter.shoot_update(language, options)
         finally:
             shooter.close()
 

@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 import unittest
 from pathlib import Path
 
@@ -1006,7 +1007,7 @@ class WindowsPackageTest(PackagedAppTest):
             server.wait()
 
 
-class WindowsShellTest(PackagedAppTest):
+class WineShellDesktop:
     """The x64 Windows shell under wine64 on the virtual desktop, read and driven through the
     window probe. Wine has no WebView2 runtime, so every start shows the runtime's error box,
     as a machine without the runtime does."""
@@ -1038,14 +1039,6 @@ class WindowsShellTest(PackagedAppTest):
     def tearDownClass(cls):
         cls.desktop.close()
 
-    def start(self, options, name, file_name="app.exe"):
-        packaged = self.pack(Path(ARGS.windows_build) / "app" / "velumbra.exe", options,
-                             name=f"{name}/{file_name}")
-        data_folder = self.wine_data_folder(packaged)
-        shell = self.wine.start(packaged)
-        self.addCleanup(shell.end)
-        return packaged, data_folder, shell
-
     def main_window(self, shell, title, timeout=90):
         return self.wine.wait(shell.image, "TBase_APP_Form", title, timeout)
 
@@ -1057,6 +1050,18 @@ class WindowsShellTest(PackagedAppTest):
         self.wine.click(win.child(box, "Button"))
         self.wine.wait_gone(box)
         return box
+
+
+class WindowsShellTest(WineShellDesktop, PackagedAppTest):
+    """The shell's windows and their options under wine64."""
+
+    def start(self, options, name, file_name="app.exe"):
+        packaged = self.pack(Path(ARGS.windows_build) / "app" / "velumbra.exe", options,
+                             name=f"{name}/{file_name}")
+        data_folder = self.wine_data_folder(packaged)
+        shell = self.wine.start(packaged)
+        self.addCleanup(shell.end)
+        return packaged, data_folder, shell
 
     def test_loader_library_is_written_into_the_engine_folder_once(self):
         # The engine folder is named after the executable's file name alone, so this run
@@ -1613,6 +1618,138 @@ class LinuxUpdateTest(DesktopTest, UpdateFixtures):
                      "请将程序允许写入权限打开！")
 
 
+class WindowsUpdateTest(WineShellDesktop, UpdateFixtures):
+    """The whole update of a packaged application under wine64: WinHTTP against the loopback
+    server, the Win32 what's-new and progress windows, the rename-aside replacement and the
+    restart."""
+
+    WHATS_NEW = "Tolvaris New Version Detected"
+    PROGRESS = "Tolvaris Update"
+
+    def versioned_shell(self, version):
+        """The x64 shell with `version` in its fixed file information, the part the shells
+        compare (the resource script gives every build the project's version)."""
+        image = (Path(ARGS.windows_build) / "app" / "velumbra.exe").read_bytes()
+        shell = self.work / f"shell-{version}.exe"
+        shell.write_bytes(win.with_file_version(image, version))
+        return shell
+
+    def pack_updating(self, version, title, update_url, public, output):
+        document = json.loads(EXAMPLE_OPTIONS.read_text(encoding="utf-8"))
+        document.update({"EX_Create_Update": True, "EX_Update_URL": update_url,
+                         "EX_exeFileName": "Demo.exe", "EX_Language_ID": 2,
+                         "EX_Title_String": title, "EX_Include_SplashForm": False})
+        options = self.work / f"options-{version}.json"
+        options.write_text(json.dumps(document, ensure_ascii=False), encoding="utf-8")
+        output.parent.mkdir(parents=True, exist_ok=True)
+        run_process([self.packer(), "pack", "--shell", str(self.versioned_shell(version)),
+                     "--content", str(self.padded_content()), "--options", str(options),
+                     "--output", str(output), "--update-key", str(public)])
+        return output
+
+    def padded_content(self):
+        """The example with 16 MB that do not compress, so that the download lasts a few
+        seconds and its progress window can be read."""
+        content = self.work / "content"
+        if not content.exists():
+            shutil.copytree(EXAMPLE_CONTENT, content)
+            (content / "padding.bin").write_bytes(os.urandom(16 * 1024 * 1024))
+        return content
+
+    def prepared_update(self, tamper=False):
+        """An installed Demo.exe 1.0.0.0 and a published 1.1.0.0 on a loopback server that
+        sends it slowly enough for the progress window to be seen."""
+        private, public = self.keygen("vendor")
+        server = UpdateServer(self.work / "www")
+        self.addCleanup(server.close)
+        url = server.url("slow/app")
+        installed = self.pack_updating("1.0.0.0", "Demo 1.0.0", url, public,
+                                       self.work / "install" / "Demo.exe")
+        self.wine_data_folder(installed)
+        new = self.pack_updating("1.1.0.0", "Demo 1.1.0", url, public, self.work / "Demo-1.1.exe")
+        published = self.work / "www" / "slow" / "app"
+        self.publish(published, new, private, "1.1.0.0", "Demo-1.1.exe",
+                     notes="Faster start\n更快的启动\n", display="1.1.0")
+        if tamper:
+            served = bytearray((published / "Demo-1.1.exe").read_bytes())
+            served[len(served) // 2] ^= 1
+            (published / "Demo-1.1.exe").write_bytes(bytes(served))
+        return installed, new
+
+    def start_installed(self, installed):
+        shell = self.wine.start(installed)
+        self.addCleanup(self.end_group, shell)
+        return shell
+
+    @staticmethod
+    def end_group(shell):
+        """The restarted shell runs in the first one's process group after it has ended."""
+        shell.end()
+        try:
+            os.killpg(shell.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    def whats_new_then_progress(self, shell):
+        """Reads the what's-new window, closes it with its button and returns the progress
+        window that follows."""
+        # The check may answer while the runtime's error box is still up: the what's-new
+        # window then comes over it, and the box goes once that has closed.
+        box = self.wine.wait(shell.image, "#32770", "Demo")
+        self.assertTrue(any(self.RUNTIME_MISSING in text for text in win.texts(box)))
+        self.wine.click(win.child(box, "Button"))
+        dialog = self.wine.wait(shell.image, "VelumbraDialog", self.WHATS_NEW, timeout=90)
+        texts = win.texts(dialog)
+        for text in ["Current Version: ", "1.0.0.0", "Latest Version: ", "1.1.0",
+                     "Update Content: ", "Start Update",
+                     "The program will automatically restart after the update is completed!"]:
+            self.assertIn(text, texts)
+        self.assertEqual(win.child(dialog, "Edit")["text"], "Faster start\r\n更快的启动\r\n")
+        # Over the main window, owned by it. (Whether the main window is disabled depends on
+        # the order: the runtime's box, when it ends beneath the dialog, enables it again.)
+        self.assertEqual(dialog["owner"], self.main_window(shell, "Demo 1.0.0")["hwnd"])
+        self.wine.click(win.child(dialog, "Button", "Start Update"))
+        progress = self.wine.wait(shell.image, "VelumbraDialog", self.PROGRESS)
+        self.assertEqual(progress["owner"], dialog["owner"])
+        self.assertIn("Downloading the new version...", win.texts(progress))
+        win.child(progress, "msctls_progress32")
+        win.child(progress, "Button", "Cancel")
+        self.wine.wait_gone(box)
+        self.assertTrue(self.main_window(shell, "Demo 1.0.0")["enabled"],
+                        "the progress window keeps the main window disabled")
+        return progress
+
+    def test_an_app_finds_its_new_version_installs_it_and_restarts_into_it(self):
+        installed, new = self.prepared_update()
+        old = installed.read_bytes()
+        shell = self.start_installed(installed)
+        self.whats_new_then_progress(shell)
+        self.assertEqual(shell.wait_for_exit(timeout=120), 0)
+        self.assertEqual(installed.read_bytes(), new.read_bytes())
+
+        # The restarted shell is the new version: its options, its window, no second offer.
+        restarted = types.SimpleNamespace(image=shell.image)  # the probe knows it by its image
+        self.dismiss_runtime_error(restarted, caption="Demo")
+        self.main_window(restarted, "Demo 1.1.0")
+        names = sorted(p.name for p in installed.parent.iterdir())
+        self.assertNotIn("Demo.exe.download", names)
+        if "Demo.exe.old" in names:  # removed at the start when the old one had gone by then
+            self.assertEqual((installed.parent / "Demo.exe.old").read_bytes(), old)
+        self.assertEqual(set(names) - {"Demo.exe.old"}, {"Demo.exe"})
+        self.assertFalse(any(w["text"] == self.WHATS_NEW for w in self.wine.windows(shell.image)))
+
+    def test_a_tampered_download_leaves_the_running_version(self):
+        installed, _ = self.prepared_update(tamper=True)
+        before = installed.read_bytes()
+        shell = self.start_installed(installed)
+        progress = self.whats_new_then_progress(shell)
+        self.wine.wait_gone(progress, timeout=120)
+        self.assertTrue(shell.running())
+        self.assertTrue(self.main_window(shell, "Demo 1.0.0")["enabled"])
+        self.assertEqual(installed.read_bytes(), before)
+        self.assertEqual(sorted(p.name for p in installed.parent.iterdir()), ["Demo.exe"])
+
+
 def _flatten(suite):
     for item in suite:
         if isinstance(item, unittest.TestSuite):
@@ -1820,6 +1957,7 @@ def main():
         suite.addTests(loader.loadTestsFromTestCase(WindowsPackageTest))
         suite.addTests(loader.loadTestsFromTestCase(WindowsShellTest))
         suite.addTests(loader.loadTestsFromTestCase(WindowsShellEngineTest))
+        suite.addTests(loader.loadTestsFromTestCase(WindowsUpdateTest))
     if rest:  # names given: run only the tests whose id contains one of them
         suite = unittest.TestSuite(test for test in _flatten(suite)
                                    if any(name in test.id() for name in rest))
