@@ -7,7 +7,8 @@
 namespace velumbra {
 
 std::uint16_t PreferredLocalPort(std::string_view executable_path) {
-  const std::uint32_t hash = std::stoul(PathHash(executable_path), nullptr, 16);
+  // Eight hexadecimal digits: the value always fits.
+  const auto hash = static_cast<std::uint32_t>(std::stoul(PathHash(executable_path), nullptr, 16));
   constexpr std::uint32_t kRangeSize = kLastDynamicPort - kFirstDynamicPort + 1;
   return static_cast<std::uint16_t>(kFirstDynamicPort + hash % kRangeSize);
 }
