@@ -950,9 +950,11 @@ class WindowsPackageTest(PackagedAppTest):
                 self.assertIn("index.html", listing)
 
     # Libraries every Windows has; the shell needs no other DLL beside it.
+    # version.dll reads the version resource; winhttp.dll fetches the online update.
     SYSTEM_LIBRARIES = {"advapi32.dll", "bcrypt.dll", "comctl32.dll", "dwmapi.dll", "gdi32.dll",
                         "httpapi.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll",
-                        "shcore.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "ws2_32.dll"}
+                        "shcore.dll", "shell32.dll", "shlwapi.dll", "user32.dll", "version.dll",
+                        "winhttp.dll", "ws2_32.dll"}
 
     def test_shell_imports_only_system_libraries_and_carries_its_manifest(self):
         for build in [ARGS.windows_product, ARGS.windows_build]:
