@@ -61,7 +61,7 @@ class MainWindowCloseButtonTest : public ::testing::Test {
   MainWindowCloseButtonTest() {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TAB_CLASSES | ICC_BAR_CLASSES};
     ::InitCommonControlsEx(&controls);
-    view_ = CreateWin32MainWindow(nullptr, "Windows", WebView2Engine{});
+    view_ = CreateWin32MainWindow(nullptr, "Windows", WebView2Engine{}, {});
     window_ = Win32MainWindowHandle(*view_);
     view_->AddTabPage();
     view_->AddTabPage();
