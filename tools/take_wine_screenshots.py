@@ -89,7 +89,8 @@ class Shooter:
         extra = []
         if shell_version:
             versioned = folder / "shell.exe"
-            versioned.write_bytes(win.with_file_version(shell_image.read_bytes(), shell_version))
+            shutil.copyfile(shell_image, versioned)
+            self.packer("add-resource", versioned, "--version", shell_version)
             shell_image = versioned
             content = self.padded_content()
             extra = ["--update-key", self.work / "vendor-public.pem"]

@@ -1629,11 +1629,11 @@ class WindowsUpdateTest(WineShellDesktop, UpdateFixtures):
     PROGRESS = "Tolvaris Update"
 
     def versioned_shell(self, version):
-        """The x64 shell with `version` in its fixed file information, the part the shells
-        compare (the resource script gives every build the project's version)."""
-        image = (Path(ARGS.windows_build) / "app" / "velumbra.exe").read_bytes()
+        """The x64 shell with `version` as its file version, set by the packer as a vendor
+        sets it (the resource script gives every build the project's version)."""
         shell = self.work / f"shell-{version}.exe"
-        shell.write_bytes(win.with_file_version(image, version))
+        shutil.copyfile(Path(ARGS.windows_build) / "app" / "velumbra.exe", shell)
+        run_process([self.packer(), "add-resource", str(shell), "--version", version])
         return shell
 
     def pack_updating(self, version, title, update_url, public, output):

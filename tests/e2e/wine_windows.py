@@ -7,7 +7,6 @@ Every process started here is ended by its id, also when a test fails.
 import json
 import os
 import signal
-import struct
 import subprocess
 import tempfile
 import time
@@ -47,21 +46,6 @@ CJK_FONT_FACE = "WenQuanYi Micro Hei"
 LINKED_FACES = ["Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif"]
 # Faces the shell names that Wine does not have: the Chinese font stands in for them whole.
 REPLACED_FACES = ["Segoe UI", "微软雅黑", "Microsoft YaHei"]
-
-
-def with_file_version(image, version):
-    """A copy of a PE image whose fixed file information (the version the shell compares)
-    says `version` ("1.1.0.0"); the rest of the version resource is left as built."""
-    image = bytearray(image)
-    # The signature's value occurs in the code too: the one behind the resource's key counts.
-    key = image.find("VS_VERSION_INFO\0".encode("utf-16-le"))
-    fixed = image.find(struct.pack("<I", 0xFEEF04BD), key) if key >= 0 else -1
-    if fixed < 0 or fixed > key + 40:
-        raise AssertionError("no version resource in the image")
-    numbers = [int(part) for part in version.split(".")]
-    most, least = numbers[0] << 16 | numbers[1], numbers[2] << 16 | numbers[3]
-    struct.pack_into("<IIII", image, fixed + 8, most, least, most, least)
-    return bytes(image)
 
 
 def _reg_string(text):

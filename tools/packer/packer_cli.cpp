@@ -45,7 +45,8 @@ constexpr const char* kUsage =
     "      Writes one entry of the archive, or N bytes of it from byte --offset on, to FILE\n"
     "      (or standard output).\n"
     "  velumbra-pack add-resource EXE [--rcdata NAME=FILE]... [--version 1.2.0.15]\n"
-    "      Adds resources to a Linux shell image (used by the build).\n"
+    "      Adds resources to a Linux shell image (used by the build). On a Windows shell\n"
+    "      only --version is taken: it sets the file version in place.\n"
     "  velumbra-pack serve APP [--port N] [--whole-entry yes]\n"
     "      Serves APP's content on the local server and prints its start page URL;\n"
     "      runs until interrupted.\n"
@@ -127,8 +128,27 @@ Bytes ReadWholeFile(const std::string& path) {
   return platform::ReadAll(file);
 }
 
-int RunAddResource(const CommandLine& line) {
+// A Windows shell keeps the resources of its resource script; only the version, which tells
+// one release from the next, is set in place.
+int SetWindowsVersion(const CommandLine& line, std::ostream& out) {
+  const auto version = line.Optional("version");
+  if (!version || !line.All("rcdata").empty()) {
+    throw PackError(
+        "a Windows executable takes only --version: its other resources come from "
+        "its resource script");
+  }
+  const std::vector<std::string> kept =
+      SetWindowsFileVersion(line.positional[0], ParseFileVersion(*version));
+  for (const std::string& name : kept) {
+    out << "note: the version text " << name << " is left as built: \"" << *version
+        << "\" is longer than its room\n";
+  }
+  return 0;
+}
+
+int RunAddResource(const CommandLine& line, std::ostream& out) {
   if (line.positional.size() != 1) throw UsageError(kUsage);
+  if (IsWindowsImage(line.positional[0])) return SetWindowsVersion(line, out);
   std::vector<ResourceEntry> entries;
   for (const std::string& argument : line.All("rcdata")) {
     const auto equals = argument.find('=');
@@ -229,7 +249,7 @@ int Run(const std::vector<std::string>& words, std::ostream& out) {
   if (verb == "pack") return RunPack(line, out);
   if (verb == "inspect") return RunInspect(line, out);
   if (verb == "extract") return RunExtract(line, out);
-  if (verb == "add-resource") return RunAddResource(line);
+  if (verb == "add-resource") return RunAddResource(line, out);
   if (verb == "serve") return RunServe(line, out);
   if (verb == "keygen") return RunKeygen(line, out);
   if (verb == "sign-update") return RunSignUpdate(line, out);

@@ -10,6 +10,7 @@ namespace velumbra::packer {
 namespace {
 
 constexpr std::uint32_t kRcDataType = 10;
+constexpr std::uint32_t kVersionType = 16;
 constexpr std::uint32_t kResourceDirectoryIndex = 2;
 
 struct Section {
@@ -125,18 +126,27 @@ bool LooksLikePeImage(ByteView image) {
   }
 }
 
-PeResourceSlot FindPeRcDataSlot(ByteView image, std::string_view name) {
+namespace {
+
+// Three levels: type, name, language; each but the last points at a subdirectory. An empty
+// `name` takes the type's first entry, as a file has one version resource.
+PeResourceSlot FindPeResourceSlot(ByteView image, std::uint32_t type, std::string_view name,
+                                  const std::string& missing) {
   const ImageReader reader(image);
   const PeLayout layout = ReadLayout(reader);
-  const std::string missing = "the shell executable has no RCDATA resource " + std::string(name);
   if (layout.resource_rva == 0) throw PackError(missing);
   const std::size_t root = FileOffsetOf(layout, layout.resource_rva);
 
-  // Three levels: type, name, language; each but the last points at a subdirectory.
-  const std::uint32_t by_type = FindDirectoryEntry(reader, root, root, kRcDataType, {});
+  const std::uint32_t by_type = FindDirectoryEntry(reader, root, root, type, {});
   if ((by_type & 0x80000000u) == 0) throw PackError(missing);
   const std::size_t names = root + (by_type & 0x7FFFFFFFu);
-  const std::uint32_t by_name = FindDirectoryEntry(reader, root, names, 0, name);
+  std::uint32_t by_name = 0;
+  if (name.empty()) {
+    if (reader.U16(names + 12) + reader.U16(names + 14) == 0) throw PackError(missing);
+    by_name = reader.U32(names + 16 + 4);
+  } else {
+    by_name = FindDirectoryEntry(reader, root, names, 0, name);
+  }
   if ((by_name & 0x80000000u) == 0) throw PackError(missing);
   const std::size_t languages = root + (by_name & 0x7FFFFFFFu);
   if (reader.U16(languages + 12) + reader.U16(languages + 14) == 0) throw PackError(missing);
@@ -152,6 +162,20 @@ PeResourceSlot FindPeRcDataSlot(ByteView image, std::string_view name) {
   slot.size = reader.U32(data_entry + 4);
   const std::size_t section_end = static_cast<std::size_t>(section.raw_offset) + section.raw_size;
   slot.capacity = std::min(section_end, image.size()) - std::min(slot.file_offset, section_end);
+  return slot;
+}
+
+}  // namespace
+
+PeResourceSlot FindPeRcDataSlot(ByteView image, std::string_view name) {
+  return FindPeResourceSlot(image, kRcDataType, name,
+                            "the shell executable has no RCDATA resource " + std::string(name));
+}
+
+PeResourceSlot FindPeVersionSlot(ByteView image) {
+  const PeResourceSlot slot =
+      FindPeResourceSlot(image, kVersionType, {}, "the executable has no version resource");
+  if (slot.size > slot.capacity) throw PackError("the shell executable's resources are damaged");
   return slot;
 }
 

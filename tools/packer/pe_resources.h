@@ -25,6 +25,10 @@ bool LooksLikePeImage(ByteView image);
 // when the image is not a PE file or has no such resource.
 PeResourceSlot FindPeRcDataSlot(ByteView image, std::string_view name);
 
+// The version resource (RT_VERSION, its first name and language) of a PE image; throws
+// PackError when the image is not a PE file or has none.
+PeResourceSlot FindPeVersionSlot(ByteView image);
+
 // Writes `data` into the slot of `name`, blanks the rest of the room and sets the size.
 // Throws PackError when the data does not fit.
 void WritePeRcData(Bytes& image, std::string_view name, ByteView data, std::size_t room_limit);

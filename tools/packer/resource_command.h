@@ -6,11 +6,20 @@
 #include <vector>
 
 #include "payload/resource_block.h"
+#include "tools/packer/version_resource.h"
 
 namespace velumbra::packer {
 
 // Throws PackError; refuses Windows images (their resources come from the resource compiler)
 // and packaged executables.
 void AddResourcesToImage(const std::string& utf8_path, const std::vector<ResourceEntry>& entries);
+
+// Sets the file version of a Windows shell (not yet packaged) in place, without changing the
+// file's size. Returns the names of the version texts left as they were because the new text
+// is longer than the room the build gave them (see RewriteVersionInfo).
+std::vector<std::string> SetWindowsFileVersion(const std::string& utf8_path,
+                                               const FileVersion& version);
+
+bool IsWindowsImage(const std::string& utf8_path);
 
 }  // namespace velumbra::packer

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/bytes.h"
 
@@ -16,5 +18,12 @@ using FileVersion = std::array<std::uint16_t, 4>;
 FileVersion ParseFileVersion(std::string_view text);
 
 Bytes BuildVersionInfo(const FileVersion& version);
+
+// Sets the file and product version of a VS_VERSIONINFO block in place, so its size never
+// changes: the fixed part always, the StringFileInfo values "FileVersion" and "ProductVersion"
+// only where the new text fits the room the old one had (the rest is filled with NULs).
+// Returns the names of the string values left as they were because it does not fit; throws
+// PackError when the block has no valid fixed part.
+std::vector<std::string> RewriteVersionInfo(Bytes& info, const FileVersion& version);
 
 }  // namespace velumbra::packer

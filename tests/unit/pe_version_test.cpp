@@ -1,0 +1,327 @@
+// Setting the file version of a Windows executable in place: the version block itself, and
+// the packer's command on a small PE image made here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "extras/file_version.h"
+#include "tests/unit/test_files.h"
+#include "tests/unit/test_folder.h"
+#include "tools/packer/pack_errors.h"
+#include "tools/packer/packer_cli.h"
+#include "tools/packer/pe_resources.h"
+#include "tools/packer/version_resource.h"
+
+namespace velumbra::packer {
+namespace {
+
+using velumbra::testing::ReadFile;
+using velumbra::testing::TestFolder;
+using velumbra::testing::WriteFile;
+
+void Put16(Bytes& out, std::size_t value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void Put32(Bytes& out, std::size_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+void Set32(Bytes& out, std::size_t at, std::size_t value) {
+  for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void Pad4(Bytes& out) {
+  while (out.size() % 4 != 0) out.push_back(0);
+}
+
+void PutText(Bytes& out, std::u16string_view text) {
+  for (const char16_t unit : text) Put16(out, unit);
+}
+
+// One node of a version block as the resource compiler lays it out; `value_length` counts
+// bytes for binary values and UTF-16 units for texts.
+Bytes VersionNode(std::u16string_view key, std::size_t type, const Bytes& value,
+                  std::size_t value_length, const std::vector<Bytes>& children) {
+  Bytes node;
+  Put16(node, 0);
+  Put16(node, value_length);
+  Put16(node, type);
+  PutText(node, key);
+  Put16(node, 0);
+  Pad4(node);
+  node.insert(node.end(), value.begin(), value.end());
+  for (const Bytes& child : children) {
+    Pad4(node);
+    node.insert(node.end(), child.begin(), child.end());
+  }
+  node[0] = static_cast<std::uint8_t>(node.size());
+  node[1] = static_cast<std::uint8_t>(node.size() >> 8);
+  return node;
+}
+
+// A text value of `room` units (its NUL included), the rest of the room NULs.
+Bytes TextValue(std::u16string_view key, std::string_view text, std::size_t room) {
+  Bytes value;
+  for (std::size_t i = 0; i < room; ++i) Put16(value, i < text.size() ? text[i] : 0);
+  return VersionNode(key, 1, value, room, {});
+}
+
+struct VersionTexts {
+  std::string file_text;
+  std::size_t file_room;
+  std::string product_text;
+  std::size_t product_room;
+};
+
+// A whole version block: the fixed part of `fixed`, the two version texts, a description
+// and the translation list.
+Bytes VersionBlock(const FileVersion& fixed, const VersionTexts& texts) {
+  const Bytes built = BuildVersionInfo(fixed);
+  const Bytes fixed_part(built.end() - 52, built.end());
+  const Bytes table =
+      VersionNode(u"040904B0", 1, {}, 0,
+                  {TextValue(u"FileDescription", "Demo", 5),
+                   TextValue(u"FileVersion", texts.file_text, texts.file_room),
+                   TextValue(u"ProductVersion", texts.product_text, texts.product_room)});
+  Bytes translation;
+  Put32(translation, 0x04B00409);
+  const Bytes var_info =
+      VersionNode(u"VarFileInfo", 1, {}, 0, {VersionNode(u"Translation", 0, translation, 4, {})});
+  return VersionNode(u"VS_VERSION_INFO", 0, fixed_part, 52,
+                     {VersionNode(u"StringFileInfo", 1, {}, 0, {table}), var_info});
+}
+
+struct FixtureResource {
+  std::uint32_t type;
+  std::u16string name;  // empty: id 1
+  Bytes data;
+};
+
+// A PE32+ image with one ".rsrc" section holding `resources`, one name and language each.
+Bytes MinimalPe(const std::vector<FixtureResource>& resources) {
+  constexpr std::size_t kHeaders = 0x200;
+  constexpr std::size_t kSectionRva = 0x1000;
+  const std::size_t count = resources.size();
+  const std::size_t root_size = 16 + 8 * count;
+  auto block_of = [&](std::size_t k) { return root_size + 64 * k; };
+
+  Bytes rsrc(root_size + 64 * count, 0);
+  rsrc[14] = static_cast<std::uint8_t>(count);  // id entries of the root
+  for (std::size_t k = 0; k < count; ++k) {
+    const FixtureResource& resource = resources[k];
+    const std::size_t block = block_of(k);
+    Set32(rsrc, 16 + 8 * k, resource.type);
+    Set32(rsrc, 16 + 8 * k + 4, 0x80000000u | block);
+    if (resource.name.empty()) {
+      rsrc[block + 14] = 1;
+      Set32(rsrc, block + 16, 1);
+    } else {
+      rsrc[block + 12] = 1;
+      Pad4(rsrc);
+      Set32(rsrc, block + 16, 0x80000000u | rsrc.size());
+      Put16(rsrc, resource.name.size());
+      PutText(rsrc, resource.name);
+    }
+    Set32(rsrc, block + 20, 0x80000000u | (block + 24));
+    rsrc[block + 24 + 14] = 1;
+    Set32(rsrc, block + 24 + 16, 0x409);
+    Set32(rsrc, block + 24 + 20, block + 48);
+    Pad4(rsrc);
+    Set32(rsrc, block + 48, kSectionRva + rsrc.size());
+    Set32(rsrc, block + 52, resource.data.size());
+    rsrc.insert(rsrc.end(), resource.data.begin(), resource.data.end());
+  }
+  const std::size_t virtual_size = rsrc.size();
+  rsrc.resize((rsrc.size() + 0x1FF) & ~std::size_t{0x1FF}, 0);
+
+  Bytes image(kHeaders + rsrc.size(), 0);
+  std::copy(rsrc.begin(), rsrc.end(), image.begin() + kHeaders);
+  image[0] = 'M';
+  image[1] = 'Z';
+  Set32(image, 0x3C, 0x40);
+  Set32(image, 0x40, 0x00004550);            // "PE\0\0"
+  Set32(image, 0x44, 0x8664 | (1u << 16));   // machine, one section
+  Set32(image, 0x54, 0xF0 | (0x22u << 16));  // optional header size, characteristics
+  const std::size_t optional = 0x58;
+  image[optional] = 0x0B;
+  image[optional + 1] = 0x02;        // PE32+
+  Set32(image, optional + 108, 16);  // data directories
+  Set32(image, optional + 112 + 16, kSectionRva);
+  Set32(image, optional + 112 + 20, virtual_size);
+  const std::size_t section = optional + 0xF0;
+  image[section] = '.';
+  image[section + 1] = 'r';
+  image[section + 2] = 's';
+  image[section + 3] = 'r';
+  image[section + 4] = 'c';
+  Set32(image, section + 8, virtual_size);
+  Set32(image, section + 12, kSectionRva);
+  Set32(image, section + 16, rsrc.size());
+  Set32(image, section + 20, kHeaders);
+  return image;
+}
+
+Bytes BlankUserData() { return Bytes(64, ' '); }
+
+Bytes ShellWithVersion(const Bytes& version_block) {
+  return MinimalPe({{10, u"USER_DATA", BlankUserData()}, {16, u"", version_block}});
+}
+
+Bytes VersionBlockOf(const Bytes& image) {
+  const PeResourceSlot slot = FindPeVersionSlot(image);
+  return Bytes(image.begin() + static_cast<std::ptrdiff_t>(slot.file_offset),
+               image.begin() + static_cast<std::ptrdiff_t>(slot.file_offset + slot.size));
+}
+
+struct Outcome {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunWords(const std::vector<std::string>& words) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int code = RunPackerCommand(words, out, err);
+  return {code, out.str(), err.str()};
+}
+
+TEST(PeVersionTest, RewritesTheFixedPartAndTheTextsThatFitTheirRoom) {
+  struct Case {
+    const char* name;
+    VersionTexts before;
+    FileVersion version;
+    VersionTexts expected;
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {"same length", {"1.0.0.1", 8, "1.0.0.1", 8}, {1, 1, 0, 0}, {"1.1.0.0", 8, "1.1.0.0", 8}, {}},
+      {"shorter, padded with NULs",
+       {"10.20.30.40", 12, "10.20.30.40", 12},
+       {2, 0, 0, 0},
+       {"2.0.0.0", 12, "2.0.0.0", 12},
+       {}},
+      {"longer than both",
+       {"1.0.0.1", 8, "1.0.0.1", 8},
+       {1, 0, 0, 10},
+       {"1.0.0.1", 8, "1.0.0.1", 8},
+       {"FileVersion", "ProductVersion"}},
+      {"fits only the product's room",
+       {"1.0.0.1", 8, "1.0.0.1 (release build)", 24},
+       {65535, 65535, 65535, 65535},
+       {"1.0.0.1", 8, "65535.65535.65535.65535", 24},
+       {"FileVersion"}},
+      {"exactly fills the room",
+       {"1.0.0.1", 9, "1.0.0.1", 9},
+       {1, 0, 0, 10},
+       {"1.0.0.10", 9, "1.0.0.10", 9},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes block = VersionBlock({1, 0, 0, 1}, c.before);
+    const std::size_t size = block.size();
+    EXPECT_EQ(RewriteVersionInfo(block, c.version), c.kept);
+    EXPECT_EQ(block.size(), size);
+    EXPECT_EQ(VersionTextFromVersionInfo(block),
+              std::to_string(c.version[0]) + "." + std::to_string(c.version[1]) + "." +
+                  std::to_string(c.version[2]) + "." + std::to_string(c.version[3]));
+    EXPECT_EQ(block, VersionBlock(c.version, c.expected));
+  }
+}
+
+TEST(PeVersionTest, RefusesBlocksWithoutAValidFixedPart) {
+  const Bytes good = VersionBlock({1, 0, 0, 1}, {"1.0.0.1", 8, "1.0.0.1", 8});
+  Bytes bad_signature = good;
+  bad_signature[40] ^= 0xFF;  // the signature follows the key "VS_VERSION_INFO" at 40
+  Bytes wrong_key = good;
+  wrong_key[6] = 'W';
+  Bytes too_long = good;
+  too_long[0] = 0xFF;
+  too_long[1] = 0xFF;
+  const std::vector<std::pair<const char*, Bytes>> cases = {
+      {"signature", bad_signature},
+      {"key", wrong_key},
+      {"length", too_long},
+      {"cut short", Bytes(good.begin(), good.begin() + 30)},
+      {"empty", {}}};
+  for (auto [name, block] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(RewriteVersionInfo(block, {2, 0, 0, 0}), PackError);
+  }
+}
+
+TEST(PeVersionTest, AddResourceSetsTheVersionOfAWindowsShellInPlace) {
+  TestFolder folder;
+  const std::string shell = folder.File("shell.exe");
+  const Bytes before = ShellWithVersion(VersionBlock({1, 0, 0, 1}, {"1.0.0.1", 8, "1.0.0.1", 8}));
+  WriteFile(shell, before);
+
+  const Outcome set = RunWords({"add-resource", shell, "--version", "1.1.0.0"});
+  EXPECT_EQ(set.code, 0) << set.err;
+  EXPECT_EQ(set.out, "");
+  const Bytes after = ReadFile(shell);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after, ShellWithVersion(VersionBlock({1, 1, 0, 0}, {"1.1.0.0", 8, "1.1.0.0", 8})));
+
+  // A longer text keeps the built ones and says so; the fixed part still changes.
+  const Outcome longer = RunWords({"add-resource", shell, "--version", "1.1.0.10"});
+  EXPECT_EQ(longer.code, 0) << longer.err;
+  EXPECT_NE(longer.out.find("FileVersion is left as built"), std::string::npos) << longer.out;
+  EXPECT_NE(longer.out.find("ProductVersion is left as built"), std::string::npos) << longer.out;
+  EXPECT_EQ(VersionTextFromVersionInfo(VersionBlockOf(ReadFile(shell))), "1.1.0.10");
+  EXPECT_EQ(ReadFile(shell).size(), before.size());
+}
+
+TEST(PeVersionTest, AddResourceRefusesWhatItCannotSetAndLeavesTheFileAsItWas) {
+  TestFolder folder;
+  const Bytes versioned = ShellWithVersion(BuildVersionInfo({1, 0, 0, 1}));
+  Bytes packed =
+      MinimalPe({{10, u"USER_DATA", Bytes(64, 'x')}, {16, u"", BuildVersionInfo({1, 0, 0, 1})}});
+  Bytes bad_signature = versioned;
+  const std::size_t block = FindPeVersionSlot(bad_signature).file_offset;
+  bad_signature[block + 40] ^= 0xFF;
+  struct Case {
+    const char* name;
+    Bytes image;
+    std::vector<std::string> options;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"three parts", versioned, {"--version", "1.2.3"}, "version must look like 1.2.0.15"},
+      {"part too big", versioned, {"--version", "1.2.3.65536"}, "version must look like"},
+      {"not a number", versioned, {"--version", "1.2.3.x"}, "version must look like"},
+      {"no version resource",
+       MinimalPe({{10, u"USER_DATA", BlankUserData()}}),
+       {"--version", "1.1.0.0"},
+       "has no version resource"},
+      {"no resources at all", MinimalPe({}), {"--version", "1.1.0.0"}, "has no version resource"},
+      {"damaged fixed part", bad_signature, {"--version", "1.1.0.0"}, "no fixed file information"},
+      {"already packed", packed, {"--version", "1.1.0.0"}, "already packaged"},
+      {"other resources",
+       versioned,
+       {"--rcdata", "A=a", "--version", "1.1.0.0"},
+       "takes only --version"},
+      {"no version given", versioned, {}, "takes only --version"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string shell = folder.File("shell.exe");
+    WriteFile(shell, c.image);
+    std::vector<std::string> words = {"add-resource", shell};
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    const Outcome outcome = RunWords(words);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    EXPECT_EQ(ReadFile(shell), c.image);
+  }
+}
+
+}  // namespace
+}  // namespace velumbra::packer
