@@ -1,36 +1,16 @@
-#include <windows.h>
-// bcrypt.h needs the base types from windows.h.
-#include <bcrypt.h>
-
 #include <algorithm>
 #include <stdexcept>
 #include <string>
 
+#include "platform/cng_win.h"
 #include "platform/crypto.h"
 
 namespace velumbra::platform {
 namespace {
 
-void Require(NTSTATUS status, const char* what) {
-  if (!BCRYPT_SUCCESS(status)) {
-    throw std::runtime_error(std::string("CNG: ") + what + " failed, status " +
-                             std::to_string(static_cast<unsigned long>(status)));
-  }
-}
-
-class AlgorithmProvider {
- public:
-  explicit AlgorithmProvider(LPCWSTR algorithm) {
-    Require(BCryptOpenAlgorithmProvider(&handle_, algorithm, nullptr, 0), "open algorithm");
-  }
-  ~AlgorithmProvider() { BCryptCloseAlgorithmProvider(handle_, 0); }
-  AlgorithmProvider(const AlgorithmProvider&) = delete;
-  AlgorithmProvider& operator=(const AlgorithmProvider&) = delete;
-  BCRYPT_ALG_HANDLE get() const { return handle_; }
-
- private:
-  BCRYPT_ALG_HANDLE handle_ = nullptr;
-};
+using cng::AlgorithmProvider;
+using cng::HashObject;
+using cng::Require;
 
 class SymmetricKey {
  public:
@@ -47,20 +27,6 @@ class SymmetricKey {
 
  private:
   BCRYPT_KEY_HANDLE handle_ = nullptr;
-};
-
-class HashObject {
- public:
-  explicit HashObject(BCRYPT_ALG_HANDLE algorithm) {
-    Require(BCryptCreateHash(algorithm, &handle_, nullptr, 0, nullptr, 0, 0), "create hash");
-  }
-  ~HashObject() { BCryptDestroyHash(handle_); }
-  HashObject(const HashObject&) = delete;
-  HashObject& operator=(const HashObject&) = delete;
-  BCRYPT_HASH_HANDLE get() const { return handle_; }
-
- private:
-  BCRYPT_HASH_HANDLE handle_ = nullptr;
 };
 
 void CheckBlockLength(ByteView data) {
@@ -107,17 +73,9 @@ Bytes Aes256CbcDecrypt(const AesKey256& key, const AesIv& iv, ByteView data) {
 Md5Digest Md5(ByteView data) {
   AlgorithmProvider md5(BCRYPT_MD5_ALGORITHM);
   HashObject hash(md5.get());
-  // BCryptHashData takes a ULONG length: feed large inputs in pieces.
-  constexpr std::size_t kPiece = 1u << 30;
-  for (std::size_t offset = 0; offset < data.size(); offset += kPiece) {
-    const std::size_t piece = std::min(kPiece, data.size() - offset);
-    Require(BCryptHashData(hash.get(), const_cast<PUCHAR>(data.data() + offset),
-                           static_cast<ULONG>(piece), 0),
-            "hash data");
-  }
+  hash.Update(data);
   Md5Digest digest{};
-  Require(BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0),
-          "finish hash");
+  hash.Finish(digest.data(), digest.size());
   return digest;
 }
 

@@ -1,37 +1,17 @@
-#include <windows.h>
-// bcrypt.h needs the base types from windows.h.
-#include <bcrypt.h>
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
+#include "platform/cng_win.h"
 #include "platform/signature.h"
 
 namespace velumbra::platform {
 namespace {
 
-void Require(NTSTATUS status, const char* what) {
-  if (!BCRYPT_SUCCESS(status)) {
-    throw std::runtime_error(std::string("CNG: ") + what + " failed, status " +
-                             std::to_string(static_cast<unsigned long>(status)));
-  }
-}
-
-class Algorithm {
- public:
-  explicit Algorithm(LPCWSTR name) {
-    Require(BCryptOpenAlgorithmProvider(&handle_, name, nullptr, 0), "open algorithm");
-  }
-  ~Algorithm() { BCryptCloseAlgorithmProvider(handle_, 0); }
-  Algorithm(const Algorithm&) = delete;
-  Algorithm& operator=(const Algorithm&) = delete;
-  BCRYPT_ALG_HANDLE get() const { return handle_; }
-
- private:
-  BCRYPT_ALG_HANDLE handle_ = nullptr;
-};
+using cng::AlgorithmProvider;
+using cng::HashObject;
+using cng::Require;
 
 class KeyHandle {
  public:
@@ -66,35 +46,19 @@ Bytes KeyBlob(ULONG magic, const EcP256PublicKey& public_key, const EcP256Privat
 }  // namespace
 
 struct Sha256Hasher::State {
-  Algorithm algorithm{BCRYPT_SHA256_ALGORITHM};
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  ~State() {
-    if (hash != nullptr) BCryptDestroyHash(hash);
-  }
+  AlgorithmProvider algorithm{BCRYPT_SHA256_ALGORITHM};
+  HashObject hash{algorithm.get()};
 };
 
-Sha256Hasher::Sha256Hasher() : state_(std::make_unique<State>()) {
-  Require(BCryptCreateHash(state_->algorithm.get(), &state_->hash, nullptr, 0, nullptr, 0, 0),
-          "create hash");
-}
+Sha256Hasher::Sha256Hasher() : state_(std::make_unique<State>()) {}
 
 Sha256Hasher::~Sha256Hasher() = default;
 
-void Sha256Hasher::Update(ByteView data) {
-  // BCryptHashData takes a ULONG length: feed large inputs in pieces.
-  constexpr std::size_t kPiece = 1u << 30;
-  for (std::size_t offset = 0; offset < data.size(); offset += kPiece) {
-    const std::size_t piece = std::min(kPiece, data.size() - offset);
-    Require(BCryptHashData(state_->hash, const_cast<PUCHAR>(data.data() + offset),
-                           static_cast<ULONG>(piece), 0),
-            "hash data");
-  }
-}
+void Sha256Hasher::Update(ByteView data) { state_->hash.Update(data); }
 
 Sha256Digest Sha256Hasher::Finish() {
   Sha256Digest digest{};
-  Require(BCryptFinishHash(state_->hash, digest.data(), static_cast<ULONG>(digest.size()), 0),
-          "finish hash");
+  state_->hash.Finish(digest.data(), digest.size());
   return digest;
 }
 
@@ -105,7 +69,7 @@ Sha256Digest Sha256(ByteView data) {
 }
 
 EcP256KeyPair GenerateEcP256KeyPair() {
-  Algorithm ecdsa(BCRYPT_ECDSA_P256_ALGORITHM);
+  AlgorithmProvider ecdsa(BCRYPT_ECDSA_P256_ALGORITHM);
   KeyHandle key;
   Require(BCryptGenerateKeyPair(ecdsa.get(), key.out(), 256, 0), "generate key pair");
   Require(BCryptFinalizeKeyPair(key.get(), 0), "finalize key pair");
@@ -125,7 +89,7 @@ EcP256KeyPair GenerateEcP256KeyPair() {
 
 EcdsaP256Signature SignEcdsaP256Sha256(const EcP256KeyPair& pair, ByteView message) {
   if (pair.public_key[0] != 0x04) throw std::runtime_error("CNG: not an uncompressed P-256 key");
-  Algorithm ecdsa(BCRYPT_ECDSA_P256_ALGORITHM);
+  AlgorithmProvider ecdsa(BCRYPT_ECDSA_P256_ALGORITHM);
   Bytes blob = KeyBlob(BCRYPT_ECDSA_PRIVATE_P256_MAGIC, pair.public_key, &pair.private_key);
   KeyHandle key;
   Require(BCryptImportKeyPair(ecdsa.get(), nullptr, BCRYPT_ECCPRIVATE_BLOB, key.out(), blob.data(),
@@ -145,7 +109,7 @@ bool VerifyEcdsaP256Sha256(const EcP256PublicKey& public_key, ByteView message,
                            const EcdsaP256Signature& signature) {
   if (public_key[0] != 0x04) return false;
   try {
-    Algorithm ecdsa(BCRYPT_ECDSA_P256_ALGORITHM);
+    AlgorithmProvider ecdsa(BCRYPT_ECDSA_P256_ALGORITHM);
     Bytes blob = KeyBlob(BCRYPT_ECDSA_PUBLIC_P256_MAGIC, public_key, nullptr);
     KeyHandle key;
     if (!BCRYPT_SUCCESS(BCryptImportKeyPair(ecdsa.get(), nullptr, BCRYPT_ECCPUBLIC_BLOB, key.out(),
