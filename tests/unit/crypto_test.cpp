@@ -12,13 +12,7 @@ namespace {
 
 using velumbra::testing::HexBytes;
 using velumbra::testing::TextBytes;
-
-template <typename Array>
-Array ToArray(const Bytes& bytes) {
-  Array array{};
-  std::copy_n(bytes.begin(), array.size(), array.begin());
-  return array;
-}
+using velumbra::testing::ToArray;
 
 // NIST SP 800-38A, F.2.5 (CBC-AES256.Encrypt) and F.2.6 (CBC-AES256.Decrypt).
 const AesKey256 kNistKey = ToArray<AesKey256>(

@@ -12,13 +12,7 @@ namespace {
 
 using velumbra::testing::HexBytes;
 using velumbra::testing::TextBytes;
-
-template <typename Array>
-Array ToArray(const Bytes& bytes) {
-  Array array{};
-  std::copy_n(bytes.begin(), array.size(), array.begin());
-  return array;
-}
+using velumbra::testing::ToArray;
 
 // A key made and a message signed by `openssl ecparam -name prime256v1 -genkey` and
 // `openssl dgst -sha256 -sign`, so each target checks against another implementation.

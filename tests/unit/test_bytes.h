@@ -1,6 +1,7 @@
 // Small helpers for writing byte vectors in tests.
 #pragma once
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,5 +25,14 @@ inline Bytes HexBytes(std::string_view hex) {
 }
 
 inline Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// The first bytes of `bytes` as a fixed-size array (a key, a digest), for test vectors.
+template <typename Array>
+Array ToArray(const Bytes& bytes) {
+  if (bytes.size() < Array().size()) throw std::invalid_argument("too few bytes for the array");
+  Array array{};
+  std::copy_n(bytes.begin(), array.size(), array.begin());
+  return array;
+}
 
 }  // namespace velumbra::testing
