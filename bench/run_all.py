@@ -49,22 +49,12 @@ def main():
     parser.add_argument("--seconds", type=int, default=5, help="per wrk round")
     parser.add_argument("--payload-mib", type=int, default=512)
     args = parser.parse_args()
-    for tool in ["wrk", "nginx", "curl"]:
-        if not shutil.which(tool):
-            raise SystemExit(f"{tool} is missing: run tools/install-deps.sh")
+    server_bench.require_tools()
     build = Path(args.build)
     packer = build / "tools" / "velumbra-pack"
     work = Path(tempfile.mkdtemp(prefix="velumbra-bench-"))
     try:
-        content = work / "content"
-        content.mkdir()
-        server_bench.make_content(content)
-        options = work / "options.json"
-        options.write_text('{"EX_Title_String": "bench"}', encoding="utf-8")
-        app = work / "app"
-        subprocess.run([str(packer), "pack", "--shell", str(build / "app" / "velumbra"), "--content",
-                        str(content), "--options", str(options), "--output", str(app)], check=True,
-                       stdout=subprocess.DEVNULL)
+        content, app = server_bench.pack_bench_app(build, work)
         nginx, nginx_base = server_bench.start_nginx(content, work)
         try:
             r = server_bench.measure_velumbra(packer, app, args.seconds, False,

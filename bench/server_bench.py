@@ -258,6 +258,26 @@ def compare(packer, app, content, work, seconds):
         stop(nginx)
 
 
+def require_tools():
+    for tool in ["wrk", "nginx", "curl"]:
+        if not shutil.which(tool):
+            raise SystemExit(f"{tool} is missing: run tools/install-deps.sh")
+
+
+def pack_bench_app(build: Path, work: Path):
+    """The benchmark's content in work/content, packed with the built shell as work/app."""
+    content = work / "content"
+    content.mkdir()
+    make_content(content)
+    options = work / "options.json"
+    options.write_text('{"EX_Title_String": "bench"}', encoding="utf-8")
+    app = work / "app"
+    subprocess.run([str(build / "tools" / "velumbra-pack"), "pack", "--shell",
+                    str(build / "app" / "velumbra"), "--content", str(content), "--options",
+                    str(options), "--output", str(app)], check=True, stdout=subprocess.DEVNULL)
+    return content, app
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=str(ROOT / "build" / "linux"))
@@ -265,22 +285,12 @@ def main():
     parser.add_argument("--load", type=int, default=0)
     parser.add_argument("--load-only", action="store_true", help="skip the comparisons")
     args = parser.parse_args()
-    for tool in ["wrk", "nginx", "curl"]:
-        if not shutil.which(tool):
-            raise SystemExit(f"{tool} is missing: run tools/install-deps.sh")
+    require_tools()
     build = Path(args.build)
     packer = build / "tools" / "velumbra-pack"
     work = Path(tempfile.mkdtemp(prefix="velumbra-bench-"))
     try:
-        content = work / "content"
-        content.mkdir()
-        make_content(content)
-        options = work / "options.json"
-        options.write_text('{"EX_Title_String": "bench"}', encoding="utf-8")
-        app = work / "app"
-        subprocess.run([str(packer), "pack", "--shell", str(build / "app" / "velumbra"), "--content",
-                        str(content), "--options", str(options), "--output", str(app)], check=True,
-                       stdout=subprocess.DEVNULL)
+        content, app = pack_bench_app(build, work)
         if not args.load_only:
             compare(packer, app, content, work, args.seconds)
         if args.load:
