@@ -86,7 +86,7 @@ int ShellSession::RunInstance(const std::string& executable_path) {
 
 void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& values) {
   TDataModule_WebServer web_server(
-      MakeContentRequestHandler(values.archive_path, RunSegment, settings::kContentPassword));
+      MakeContentRequestHandlers(values.archive_path, RunSegment, settings::kContentPassword));
   view_ = toolkit_.CreateMainWindow(application_style_);
   if (!view_) {
     // A toolkit without windows yet still leaves the content where the next run finds it, and

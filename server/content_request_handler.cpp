@@ -124,6 +124,29 @@ HttpReply ContentRequestHandler::Handle(const HttpRequest& request) {
   }
 }
 
+std::optional<HttpReply> ContentRequestHandler::HandleImmediately(const HttpRequest& request) {
+  if (!IsLoopbackPeer(request.peer_address) || !IsLocalHostHeader(request.host))
+    return ForbiddenReply();
+  if (mode_ == ContentServingMode::kWholeEntry) return std::nullopt;
+  const std::string entry_name = EntryNameFromPath(request.path, run_segment_());
+  if (entry_name.empty()) return NotFoundReply();
+  const HeldArchive* held = held_.load(std::memory_order_acquire);
+  if (!held) return std::nullopt;  // opening the archive and reading its directory may wait
+  return ReplyFromMemory(*held->archive, entry_name, request, GetContentType(request.path));
+}
+
+std::optional<HttpReply> ContentRequestHandler::ReplyFromMemory(CachedArchive& archive,
+                                                                const std::string& entry_name,
+                                                                const HttpRequest& request,
+                                                                const std::string& content_type) {
+  const ZipEntryInfo* entry = archive.Find(entry_name);
+  if (!entry) return NotFoundReply();
+  const auto index = static_cast<std::size_t>(entry - archive.directory().entries().data());
+  if (auto bytes = archive.SmallEntry(index))
+    return ReplyFromBytes(std::move(bytes), request, content_type);
+  return std::nullopt;
+}
+
 HttpReply ContentRequestHandler::Serve(const HttpRequest& request) {
   const std::string content_type = GetContentType(request.path);
   const std::string entry_name = EntryNameFromPath(request.path, run_segment_());
@@ -164,11 +187,10 @@ HttpReply ContentRequestHandler::ServeStreamed(const std::string& entry_name,
   const HeldArchive* held = Held();
   if (!held) return MissingArchiveReply();
   CachedArchive& archive = *held->archive;
+  if (std::optional<HttpReply> reply = ReplyFromMemory(archive, entry_name, request, content_type))
+    return std::move(*reply);
   const ZipEntryInfo* entry = archive.Find(entry_name);
-  if (!entry) return NotFoundReply();
   const auto index = static_cast<std::size_t>(entry - archive.directory().entries().data());
-  if (auto bytes = archive.SmallEntry(index))
-    return ReplyFromBytes(std::move(bytes), request, content_type);
 
   auto file = std::make_unique<platform::SharedFileView>(held->file);
   if (entry->uncompressed_size <= CachedArchive::kSmallEntryLimit) {
@@ -207,17 +229,16 @@ HttpReply ContentRequestHandler::ServeWholeEntry(const std::string& entry_name,
 
 namespace {
 
-RequestHandlerFunction ShareHandler(std::shared_ptr<ContentRequestHandler> handler) {
-  return [handler = std::move(handler)](const HttpRequest& request) {
-    return handler->Handle(request);
-  };
+RequestHandlers ShareHandler(const std::shared_ptr<ContentRequestHandler>& handler) {
+  return {[handler](const HttpRequest& request) { return handler->Handle(request); },
+          [handler](const HttpRequest& request) { return handler->HandleImmediately(request); }};
 }
 
 }  // namespace
 
-RequestHandlerFunction MakeContentRequestHandler(
-    std::string archive_path, ContentRequestHandler::RunSegmentFunction run_segment,
-    std::string_view password, ContentServingMode mode) {
+RequestHandlers MakeContentRequestHandlers(std::string archive_path,
+                                           ContentRequestHandler::RunSegmentFunction run_segment,
+                                           std::string_view password, ContentServingMode mode) {
   return ShareHandler(std::make_shared<ContentRequestHandler>(
       std::move(archive_path), std::move(run_segment), password, mode));
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,9 +45,17 @@ class ContentRequestHandler {
   // Safe to call from several threads at once; never throws. A streamed body may throw
   // later, when the entry turns out damaged after the reply's head has gone out.
   HttpReply Handle(const HttpRequest& request);
+  // The same reply when memory alone decides it: refusals, names the directory lacks and the
+  // small entries already read. Nothing when the reply needs the disk (or the archive is not
+  // open yet). Never waits, never throws.
+  std::optional<HttpReply> HandleImmediately(const HttpRequest& request);
 
  private:
   HttpReply Serve(const HttpRequest& request);
+  static std::optional<HttpReply> ReplyFromMemory(CachedArchive& archive,
+                                                  const std::string& entry_name,
+                                                  const HttpRequest& request,
+                                                  const std::string& content_type);
   HttpReply ServeStreamed(const std::string& entry_name, const HttpRequest& request,
                           const std::string& content_type);
   HttpReply ServeWholeEntry(const std::string& entry_name, const HttpRequest& request,
@@ -77,8 +86,9 @@ class ContentRequestHandler {
 // A handler shared by the server's worker threads: the shell passes its content archive (under
 // the per-installation folder), the process-wide RunSegment accessor and the packaged content
 // password; the packer's preview passes the archive it copied.
-RequestHandlerFunction MakeContentRequestHandler(
-    std::string archive_path, ContentRequestHandler::RunSegmentFunction run_segment,
-    std::string_view password, ContentServingMode mode = ContentServingMode::kStreamed);
+RequestHandlers MakeContentRequestHandlers(std::string archive_path,
+                                           ContentRequestHandler::RunSegmentFunction run_segment,
+                                           std::string_view password,
+                                           ContentServingMode mode = ContentServingMode::kStreamed);
 
 }  // namespace velumbra

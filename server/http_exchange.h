@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,26 @@ struct HttpReply {
   std::unique_ptr<ReplyBody> body;                           // null: no body
 };
 
+// May wait: for the disk, for a lock, for as long as a reply takes to make. Called from
+// several threads at once.
 using RequestHandlerFunction = std::function<HttpReply(const HttpRequest&)>;
+
+// Answers at once from what is in memory, without waiting for anything, or returns nothing
+// when the request needs the full handler. A server that watches many connections on a few
+// threads answers these there and sends the others to threads that may wait.
+using ImmediateRequestHandlerFunction = std::function<std::optional<HttpReply>(const HttpRequest&)>;
+
+struct RequestHandlers {
+  RequestHandlers(RequestHandlerFunction full, ImmediateRequestHandlerFunction immediate)
+      : full(std::move(full)), immediate(std::move(immediate)) {}
+  // A full handler alone (a function, lambda or RequestHandlerFunction) is a complete set.
+  template <typename Full, typename = std::enable_if_t<
+                               std::is_invocable_r_v<HttpReply, Full&, const HttpRequest&>>>
+  // NOLINTNEXTLINE(google-explicit-constructor)
+  RequestHandlers(Full full) : full(std::move(full)) {}
+
+  RequestHandlerFunction full;
+  ImmediateRequestHandlerFunction immediate;  // may be empty
+};
 
 }  // namespace velumbra

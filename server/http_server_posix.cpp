@@ -1,8 +1,10 @@
-// Linux: libmicrohttpd on 127.0.0.1 with a thread per connection, so a reply that takes long
-// (a range decrypted from a distant checkpoint) holds up its own connection only. Keep-alive;
-// replies streamed from the handler's body in small pieces; connections, the memory each may
-// hold and the time to send a request's head are all bounded, so slow or stalled clients
-// cannot starve the others.
+// Linux: libmicrohttpd on 127.0.0.1, a few threads watching all connections (epoll), as an
+// event-driven server does. They answer at once what memory alone answers (cached entries,
+// refusals); a request that may wait (the disk, a range decrypted from a distant checkpoint)
+// suspends its connection and is answered on a pool thread of its own, and so are the pieces
+// of bodies that are not in memory. So nothing that waits holds up another connection.
+// Keep-alive; connections, the memory each may hold and the time to send a request's head are
+// all bounded, so slow or stalled clients cannot starve the others.
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netdb.h>
@@ -20,14 +22,17 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
+#include "server/growing_thread_pool_posix.h"
 #include "server/http_server.h"
 #include "server/local_port.h"
+#include "server/mhd_streamed_body_posix.h"
 #include "server/reply_for.h"
 #include "server/request_target.h"
 
@@ -38,8 +43,8 @@ namespace {
 // a limit per client address would be one limit for all: the bound is on connections overall.
 constexpr unsigned kConnectionLimit = 2048;
 constexpr std::size_t kThreadStackSize = std::size_t{512} << 10;
-// Small pieces: a client that stops reading pins one piece, not a megabyte.
-constexpr std::size_t kBodyPieceSize = std::size_t{32} << 10;
+// Threads watching the connections: a few are enough, since none of them ever waits.
+constexpr unsigned kMostWatchers = 4;
 constexpr std::size_t kConnectionMemory = std::size_t{32} << 10;  // request head and send buffer
 constexpr unsigned kIdleTimeoutSeconds = 60;
 // A request's head (request line and headers) must arrive within this time from the opening
@@ -279,81 +284,43 @@ std::string PeerAddress(MHD_Connection* connection) {
   return text;
 }
 
-// Pulls the handler's body for libmicrohttpd; owns the body until the response is freed.
-struct BodySource {
-  std::unique_ptr<ReplyBody> body;
-  std::uint64_t length = 0;
+unsigned WatcherCount() {
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostWatchers);
+}
+
+// A request answered on a pool thread: its reply, made there, is queued once the connection
+// has been resumed.
+struct DeferredRequest {
+  HttpReply reply;
+  std::shared_ptr<StreamedBody> streamed;  // the reply's body with its first piece read
 };
-
-ssize_t ReadBodyPiece(void* cls, std::uint64_t position, char* buffer, std::size_t max) {
-  auto* source = static_cast<BodySource*>(cls);
-  if (position >= source->length) return MHD_CONTENT_READER_END_OF_STREAM;
-  const std::size_t wanted =
-      static_cast<std::size_t>(std::min<std::uint64_t>(max, source->length - position));
-  try {
-    const std::size_t got = source->body->Read(buffer, wanted);
-    // A body shorter than announced must not look complete: abort the connection.
-    if (got == 0) return MHD_CONTENT_READER_END_WITH_ERROR;
-    return static_cast<ssize_t>(got);
-  } catch (...) {
-    return MHD_CONTENT_READER_END_WITH_ERROR;
-  }
-}
-
-void FreeBodySource(void* cls) { delete static_cast<BodySource*>(cls); }
-
-MHD_Response* ResponseFromReply(HttpReply& reply) {
-  MHD_Response* response = nullptr;
-  if (reply.body && reply.content_length > 0) {
-    auto* source = new BodySource{std::move(reply.body), reply.content_length};
-    if (const std::uint8_t* bytes = source->body->InMemory()) {
-      // Sent straight from the bytes (a cached entry), the head and body in one write.
-      response = MHD_create_response_from_buffer_with_free_callback_cls(
-          static_cast<std::size_t>(reply.content_length), const_cast<std::uint8_t*>(bytes),
-          FreeBodySource, source);
-    } else {
-      // MHD allocates one piece buffer per response: small replies get a small one.
-      const auto piece = static_cast<std::size_t>(
-          std::clamp<std::uint64_t>(reply.content_length, 4096, kBodyPieceSize));
-      response = MHD_create_response_from_callback(reply.content_length, piece, ReadBodyPiece,
-                                                   source, FreeBodySource);
-    }
-    if (!response) delete source;
-  } else {
-    response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
-  }
-  if (!response) return nullptr;
-  if (!reply.content_type.empty())
-    MHD_add_response_header(response, "Content-Type", reply.content_type.c_str());
-  for (const auto& [name, value] : reply.headers)
-    MHD_add_response_header(response, name.c_str(), value.c_str());
-  return response;
-}
 
 class MhdHttpServer final : public HttpServer {
  public:
   ~MhdHttpServer() override { Stop(); }
 
-  void Start(const std::string& base_url, std::uint16_t port,
-             RequestHandlerFunction handler) override {
+  void Start(const std::string& base_url, std::uint16_t port, RequestHandlers handlers) override {
     Stop();
     base_path_ = BasePathOfUrl(base_url);
-    handler_ = std::move(handler);
+    handlers_ = std::move(handlers);
     const int listen_fd = ListenOnFreePort(port);
     port_ = BoundPort(listen_fd);
     RaiseOpenFileLimit();
     deadlines_ = std::make_unique<HeadDeadlines>();
+    pool_ = std::make_unique<GrowingThreadPool>(std::chrono::seconds(30), kThreadStackSize);
     daemon_ = MHD_start_daemon(
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL, 0, nullptr,
-        nullptr, &AccessHandler, this, MHD_OPTION_LISTEN_SOCKET, listen_fd,
-        MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-        kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,
-        MHD_OPTION_THREAD_STACK_SIZE, kThreadStackSize, MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscapes,
-        nullptr, MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, this, MHD_OPTION_NOTIFY_COMPLETED,
-        &OnRequestCompleted, this, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
+        &AccessHandler, this, MHD_OPTION_THREAD_POOL_SIZE, WatcherCount(), MHD_OPTION_LISTEN_SOCKET,
+        listen_fd, MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory, MHD_OPTION_CONNECTION_TIMEOUT,
+        kIdleTimeoutSeconds, MHD_OPTION_THREAD_STACK_SIZE, kThreadStackSize,
+        MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscapes, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
+        &OnConnection, this, MHD_OPTION_NOTIFY_COMPLETED, &OnRequestCompleted, this,
+        MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_END);
     if (!daemon_) {
       close(listen_fd);
       deadlines_.reset();
+      pool_.reset();
       throw std::runtime_error("Could not start the HTTP server on 127.0.0.1 port " +
                                std::to_string(port_));
     }
@@ -361,9 +328,13 @@ class MhdHttpServer final : public HttpServer {
 
   void Stop() override {
     if (!daemon_) return;
-    MHD_stop_daemon(daemon_);  // joins the workers and closes the listening socket
+    // Handlers and reads under way finish and resume their connections; from now on they run
+    // on the watchers, so no connection is left suspended for the daemon's stop.
+    pool_->Close();
+    MHD_stop_daemon(daemon_);  // joins the watchers and closes the listening socket
     daemon_ = nullptr;
     deadlines_.reset();
+    pool_.reset();
   }
 
   bool IsRunning() const override { return daemon_ != nullptr; }
@@ -374,7 +345,6 @@ class MhdHttpServer final : public HttpServer {
                                   const char* method, const char* version, const char*,
                                   std::size_t* upload_data_size, void** request_state) {
     // First call: headers only. Request bodies are read and dropped; nothing here takes one.
-    static int headers_seen;
     if (*request_state == nullptr) {
       *request_state = &headers_seen;
       if (HeadDeadlines::Connection* deadline = DeadlineOf(connection)) deadline->Arrived();
@@ -384,7 +354,12 @@ class MhdHttpServer final : public HttpServer {
       *upload_data_size = 0;
       return MHD_YES;
     }
-    return static_cast<MhdHttpServer*>(cls)->Answer(connection, url, method, version);
+    auto* server = static_cast<MhdHttpServer*>(cls);
+    if (*request_state != &headers_seen) {  // back from the pool, with the reply made there
+      auto& deferred = *static_cast<DeferredRequest*>(*request_state);
+      return server->Queue(connection, deferred.reply, std::move(deferred.streamed));
+    }
+    return server->Answer(connection, url, method, version, request_state);
   }
 
   static void OnConnection(void* cls, MHD_Connection* connection, void** socket_context,
@@ -404,14 +379,17 @@ class MhdHttpServer final : public HttpServer {
   }
 
   // The next request on a kept-alive connection has its own deadline for its head.
-  static void OnRequestCompleted(void*, MHD_Connection* connection, void**,
+  static void OnRequestCompleted(void*, MHD_Connection* connection, void** request_state,
                                  MHD_RequestTerminationCode code) {
+    if (*request_state != nullptr && *request_state != &headers_seen)
+      delete static_cast<DeferredRequest*>(*request_state);
+    *request_state = nullptr;
     if (code != MHD_REQUEST_TERMINATED_COMPLETED_OK) return;
     if (HeadDeadlines::Connection* deadline = DeadlineOf(connection)) deadline->Waiting();
   }
 
   MHD_Result Answer(MHD_Connection* connection, const char* url, const char* method,
-                    const char* version) {
+                    const char* version, void** request_state) {
     HttpRequest request;
     request.method = method ? method : "";
     request.path = PathFromRequestTarget(url ? url : "");
@@ -419,8 +397,28 @@ class MhdHttpServer final : public HttpServer {
     request.range = HeaderValue(connection, MHD_HTTP_HEADER_RANGE);
     request.host = HeaderValue(connection, MHD_HTTP_HEADER_HOST);
     request.peer_address = PeerAddress(connection);
-    HttpReply reply = ReplyFor(base_path_, handler_, request);
-    MHD_Response* response = ResponseFromReply(reply);
+    if (std::optional<HttpReply> reply =
+            ImmediateReplyFor(base_path_, handlers_.immediate, request))
+      return Queue(connection, *reply, nullptr);
+    auto* deferred = new DeferredRequest;
+    *request_state = deferred;
+    MHD_suspend_connection(connection);  // before the pool thread can resume it
+    pool_->Run([this, connection, deferred, request = std::move(request)] {
+      deferred->reply = ReplyFor(base_path_, handlers_.full, request);
+      HttpReply& reply = deferred->reply;
+      if (reply.body && reply.content_length > 0 && !reply.body->InMemory()) {
+        deferred->streamed = std::make_shared<StreamedBody>(
+            std::move(reply.body), reply.content_length, connection, *pool_);
+        deferred->streamed->ReadFirstPiece();
+      }
+      MHD_resume_connection(connection);  // libmicrohttpd asks AccessHandler again
+    });
+    return MHD_YES;
+  }
+
+  MHD_Result Queue(MHD_Connection* connection, HttpReply& reply,
+                   std::shared_ptr<StreamedBody> streamed) {
+    MHD_Response* response = ResponseFromReply(reply, std::move(streamed), connection, *pool_);
     if (!response) return MHD_NO;
     const MHD_Result queued =
         MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
@@ -428,10 +426,14 @@ class MhdHttpServer final : public HttpServer {
     return queued;
   }
 
+  // Marks a request whose head has been seen and which has not been sent to the pool.
+  static inline int headers_seen = 0;
+
   MHD_Daemon* daemon_ = nullptr;
   std::unique_ptr<HeadDeadlines> deadlines_;
+  std::unique_ptr<GrowingThreadPool> pool_;
   std::string base_path_;
-  RequestHandlerFunction handler_;
+  RequestHandlers handlers_{RequestHandlerFunction{}};
   std::uint16_t port_ = 0;
 };
 

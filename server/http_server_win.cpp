@@ -189,9 +189,9 @@ class HttpSysServer final : public HttpServer {
   ~HttpSysServer() override { Stop(); }
 
   void Start(const std::string& base_url, std::uint16_t port,
-             RequestHandlerFunction handler) override {
+             RequestHandlers handlers) override {
     Stop();
-    handler_ = std::move(handler);
+    handlers_ = std::move(handlers);
     base_path_ = BasePathOfUrl(base_url);
     port_ = port;
     try {
@@ -304,7 +304,7 @@ class HttpSysServer final : public HttpServer {
   void Answer(const HTTP_REQUEST& raw_request) {
     const HTTP_REQUEST_ID id = raw_request.RequestId;
     const HttpRequest request = RequestFrom(raw_request);
-    HttpReply reply = ReplyFor(base_path_, handler_, request);
+    HttpReply reply = ReplyFor(base_path_, handlers_, request);
     const bool send_body = reply.body && reply.content_length > 0 && request.method != "HEAD";
     try {
       if (!send_body) {
@@ -354,7 +354,7 @@ class HttpSysServer final : public HttpServer {
     }
   }
 
-  RequestHandlerFunction handler_;
+  RequestHandlers handlers_{RequestHandlerFunction{}};
   std::string base_path_;
   std::wstring url_;
   std::uint16_t port_ = 0;

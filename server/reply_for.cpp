@@ -1,6 +1,8 @@
 #include "server/reply_for.h"
 
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include "server/memory_reply_body.h"
 
@@ -15,10 +17,16 @@ bool IsMalformed(const HttpRequest& request) {
          HoldsNul(request.range) || HoldsNul(request.method);
 }
 
-HttpReply ReplyWithoutHeaders(std::string_view base_path, const RequestHandlerFunction& handler,
-                              const HttpRequest& request) {
+// What the server answers on its own, without a handler.
+std::optional<HttpReply> ServerReplyFor(std::string_view base_path, const HttpRequest& request) {
   if (IsMalformed(request)) return PlainTextReply(400, "Bad Request");
   if (!request.path.starts_with(base_path)) return PlainTextReply(404, "Not Found");
+  return std::nullopt;
+}
+
+HttpReply ReplyWithoutHeaders(std::string_view base_path, const RequestHandlerFunction& handler,
+                              const HttpRequest& request) {
+  if (std::optional<HttpReply> reply = ServerReplyFor(base_path, request)) return std::move(*reply);
   try {
     return handler(request);
   } catch (const std::exception& error) {
@@ -28,16 +36,46 @@ HttpReply ReplyWithoutHeaders(std::string_view base_path, const RequestHandlerFu
   }
 }
 
+std::optional<HttpReply> ImmediateReplyWithoutHeaders(
+    std::string_view base_path, const ImmediateRequestHandlerFunction& handler,
+    const HttpRequest& request) {
+  if (std::optional<HttpReply> reply = ServerReplyFor(base_path, request)) return reply;
+  if (!handler) return std::nullopt;
+  try {
+    return handler(request);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+// The segment in the path is the only barrier against another site's page loading the
+// content through the user's browser; these keep such loads out where the browser can.
+HttpReply WithProtectionHeaders(HttpReply reply) {
+  reply.headers.emplace_back("Cross-Origin-Resource-Policy", "same-origin");
+  reply.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  return reply;
+}
+
 }  // namespace
 
 HttpReply ReplyFor(std::string_view base_path, const RequestHandlerFunction& handler,
                    const HttpRequest& request) {
-  HttpReply reply = ReplyWithoutHeaders(base_path, handler, request);
-  // The segment in the path is the only barrier against another site's page loading the
-  // content through the user's browser; these keep such loads out where the browser can.
-  reply.headers.emplace_back("Cross-Origin-Resource-Policy", "same-origin");
-  reply.headers.emplace_back("X-Content-Type-Options", "nosniff");
-  return reply;
+  return WithProtectionHeaders(ReplyWithoutHeaders(base_path, handler, request));
+}
+
+std::optional<HttpReply> ImmediateReplyFor(std::string_view base_path,
+                                           const ImmediateRequestHandlerFunction& handler,
+                                           const HttpRequest& request) {
+  std::optional<HttpReply> reply = ImmediateReplyWithoutHeaders(base_path, handler, request);
+  if (!reply) return std::nullopt;
+  return WithProtectionHeaders(std::move(*reply));
+}
+
+HttpReply ReplyFor(std::string_view base_path, const RequestHandlers& handlers,
+                   const HttpRequest& request) {
+  if (std::optional<HttpReply> reply = ImmediateReplyFor(base_path, handlers.immediate, request))
+    return std::move(*reply);
+  return ReplyFor(base_path, handlers.full, request);
 }
 
 }  // namespace velumbra

@@ -2,6 +2,7 @@
 // servers hold only the system calls that receive requests and send replies.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,17 @@ namespace velumbra {
 // handler throws. Every reply says that other sites may not embed it and that its type is not
 // to be guessed.
 HttpReply ReplyFor(std::string_view base_path, const RequestHandlerFunction& handler,
+                   const HttpRequest& request);
+
+// The same reply when it can be given at once: the server's own 400 and 404, or the immediate
+// handler's reply. Nothing when the full handler must be asked (ReplyFor), also when the
+// immediate handler throws: the full one then says what is wrong.
+std::optional<HttpReply> ImmediateReplyFor(std::string_view base_path,
+                                           const ImmediateRequestHandlerFunction& handler,
+                                           const HttpRequest& request);
+
+// The immediate reply where there is one, the full handler's otherwise.
+HttpReply ReplyFor(std::string_view base_path, const RequestHandlers& handlers,
                    const HttpRequest& request);
 
 }  // namespace velumbra

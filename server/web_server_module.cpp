@@ -24,9 +24,8 @@ std::string StartPageUrl(std::uint16_t port, const std::string& segment) {
   return "http://localhost:" + std::to_string(port) + kProductPathWord + segment + "/index.html";
 }
 
-TDataModule_WebServer::TDataModule_WebServer(RequestHandlerFunction handler,
-                                             WebServerPlatform platform)
-    : handler_(std::move(handler)), platform_(std::move(platform)) {}
+TDataModule_WebServer::TDataModule_WebServer(RequestHandlers handlers, WebServerPlatform platform)
+    : handlers_(std::move(handlers)), platform_(std::move(platform)) {}
 
 TDataModule_WebServer::~TDataModule_WebServer() { StopWebServer(); }
 
@@ -40,7 +39,7 @@ bool TDataModule_WebServer::StartWebServer(std::string& errmsg, std::uint16_t Po
   try {
     MakeRunSegment();
     base_url_ = ServerBaseUrl(platform_.served_host, Port, RunSegment());
-    platform_.server->Start(base_url_, Port, handler_);
+    platform_.server->Start(base_url_, Port, handlers_);
     // Linux may have moved to another port: the URLs name the one actually served.
     base_url_ = ServerBaseUrl(platform_.served_host, ServedPort(), RunSegment());
     return true;

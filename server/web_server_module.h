@@ -24,7 +24,7 @@ inline constexpr const char* kPortSetupFailedText = "端口设置失败！";
 
 class TDataModule_WebServer {
  public:
-  explicit TDataModule_WebServer(RequestHandlerFunction handler,
+  explicit TDataModule_WebServer(RequestHandlers handlers,
                                  WebServerPlatform platform = SystemWebServerPlatform());
   ~TDataModule_WebServer();  // stops the server; the reservation stays
   TDataModule_WebServer(const TDataModule_WebServer&) = delete;
@@ -48,7 +48,7 @@ class TDataModule_WebServer {
   bool ReserveUrlPrefix(std::uint16_t port);
   bool HasFullToken();
 
-  RequestHandlerFunction handler_;
+  RequestHandlers handlers_;
   WebServerPlatform platform_;
   std::string base_url_;
 };

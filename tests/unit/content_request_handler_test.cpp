@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -298,6 +299,49 @@ TEST_P(ContentRequestHandlerTest, DamagedEntriesAreServerErrors) {
       EXPECT_EQ(served.type, "text/plain; charset=utf-8");
     }
   }
+}
+
+// What the server's watching threads may answer without waiting: only what memory decides.
+TEST(ContentRequestHandlerImmediateTest, AnswersFromMemoryAloneAndLeavesTheRestToTheFullHandler) {
+  TestFolder folder;
+  const std::string archive_path = folder.File("UI.zip");
+  const Bytes large = NoiseBytes(CachedArchive::kSmallEntryLimit + 1, 9);
+  WriteFile(archive_path, BuildZip({{"index.html", BytesOf("<html>hello</html>")},
+                                    {"media/large.bin", large, {ZipCompression::kStore}}}));
+  ContentRequestHandler handler{archive_path, kRun, settings::kContentPassword};
+  const auto immediately = [&](const HttpRequest& request) -> std::optional<int> {
+    std::optional<HttpReply> reply = handler.HandleImmediately(request);
+    if (!reply) return std::nullopt;
+    return Collect(std::move(*reply)).status;
+  };
+
+  // Before the archive is open only refusals and unnamed paths are decided; the directory
+  // and the entries need the disk.
+  EXPECT_EQ(immediately(Request(kBase + "index.html", "", "localhost:80", "192.168.1.2")), 403);
+  EXPECT_EQ(immediately(Request(kBase + "index.html", "", "evil.example")), 403);
+  EXPECT_EQ(immediately(Request(kBase)), 404);
+  EXPECT_EQ(immediately(Request(kBase + "index.html")), std::nullopt);
+  EXPECT_EQ(immediately(Request(kBase + "nothing.html")), std::nullopt);
+
+  // Once read, small entries and missing names are answered from memory, with ranges; a
+  // large entry still needs the disk.
+  EXPECT_EQ(Collect(handler.Handle(Request(kBase + "index.html"))).status, 200);
+  EXPECT_EQ(Collect(handler.Handle(Request(kBase + "media/large.bin"))).body, large);
+  std::optional<HttpReply> page =
+      handler.HandleImmediately(Request(kBase + "index.html", "bytes=1-4"));
+  ASSERT_TRUE(page);
+  const Served served = Collect(std::move(*page));
+  EXPECT_EQ(served.status, 206);
+  EXPECT_EQ(served.type, "text/html; charset=utf-8");
+  EXPECT_EQ(served.body, BytesOf("html"));
+  EXPECT_EQ(immediately(Request(kBase + "nothing.html")), 404);
+  EXPECT_EQ(immediately(Request(kBase + "media/large.bin")), std::nullopt);
+
+  // The whole-entry mode reads everything again for every request: nothing is immediate.
+  ContentRequestHandler whole{archive_path, kRun, settings::kContentPassword,
+                              ContentServingMode::kWholeEntry};
+  EXPECT_EQ(Collect(whole.Handle(Request(kBase + "index.html"))).status, 200);
+  EXPECT_FALSE(whole.HandleImmediately(Request(kBase + "index.html")));
 }
 
 }  // namespace

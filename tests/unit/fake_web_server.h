@@ -22,7 +22,7 @@ class FakeServer final : public HttpServer {
  public:
   explicit FakeServer(ServerLog& log, std::uint16_t moved_port = 0)
       : log_(log), moved_port_(moved_port) {}
-  void Start(const std::string& base_url, std::uint16_t port, RequestHandlerFunction) override {
+  void Start(const std::string& base_url, std::uint16_t port, RequestHandlers) override {
     if (!log_.start_error.empty()) throw std::runtime_error(log_.start_error);
     log_.started_urls.push_back(base_url);
     port_ = moved_port_ ? moved_port_ : port;

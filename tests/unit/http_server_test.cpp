@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -66,7 +67,7 @@ class HttpServerTest : public ::testing::Test {
  protected:
   static constexpr const char* kBasePath = "/Velumbra/20240102030405006/";
 
-  void StartWith(RequestHandlerFunction handler) {
+  void StartWith(RequestHandlers handler) {
     const std::string base_url = "http://" + SystemWebServerPlatform().served_host + ":" +
                                  std::to_string(testing::ServerTestPort()) + kBasePath;
     server_->Start(base_url, testing::ServerTestPort(), std::move(handler));
@@ -220,6 +221,33 @@ TEST_F(HttpServerTest, RepliesMayNotBeEmbeddedByOtherSitesNorSniffed) {
     EXPECT_EQ(reply.headers.at("cross-origin-resource-policy"), "same-origin");
     EXPECT_EQ(reply.headers.at("x-content-type-options"), "nosniff");
   }
+}
+
+TEST_F(HttpServerTest, ImmediateRepliesNeedNoFullHandler) {
+  std::atomic<int> full_calls{0};
+  StartWith(RequestHandlers(
+      [&](const HttpRequest&) {
+        ++full_calls;
+        return PatternReply(300);
+      },
+      [](const HttpRequest& request) -> std::optional<HttpReply> {
+        if (!request.path.ends_with("cached.js")) return std::nullopt;
+        HttpReply reply = PatternReply(20);
+        reply.content_type = "text/javascript";
+        return reply;
+      }));
+
+  const RawHttpReply cached = Fetch(std::string(kBasePath) + "cached.js");
+  EXPECT_EQ(cached.status, 200);
+  EXPECT_EQ(cached.headers.at("content-type"), "text/javascript");
+  EXPECT_EQ(cached.body.size(), 20u);
+  EXPECT_EQ(cached.headers.at("x-content-type-options"), "nosniff");
+  EXPECT_EQ(full_calls.load(), 0);
+
+  const RawHttpReply other = Fetch(std::string(kBasePath) + "other.js");
+  EXPECT_EQ(other.body.size(), 300u);
+  EXPECT_TRUE(MatchesPattern(other.body));
+  EXPECT_EQ(full_calls.load(), 1);
 }
 
 TEST_F(HttpServerTest, AnswersRequestsSideBySide) {

@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -20,12 +21,15 @@ std::string ExchangeWithLoopback(std::uint16_t port, const std::string& request_
     close(fd);
     return "";
   }
+  // A server that never answers fails the test instead of hanging it.
+  const timeval limit{60, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   send(fd, request_text.data(), request_text.size(), MSG_NOSIGNAL);
   std::string received;
   char buffer[64 * 1024];
   for (;;) {
     const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
-    if (got <= 0) break;  // closed or reset
+    if (got <= 0) break;  // closed, reset or timed out
     received.append(buffer, static_cast<std::size_t>(got));
     if (RawReplyIsComplete(received)) break;
   }

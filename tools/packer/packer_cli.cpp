@@ -226,7 +226,7 @@ int RunServe(const CommandLine& line, std::ostream& out) {
   const bool whole_entry = line.Optional("whole-entry").value_or("no") == "yes";
   ServePackage(
       request,
-      [whole_entry](const std::string& app) { return PackagedContentHandler(app, whole_entry); },
+      [whole_entry](const std::string& app) { return PackagedContentHandlers(app, whole_entry); },
       out, WaitForInterrupt);
   return 0;
 }

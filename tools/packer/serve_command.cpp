@@ -30,7 +30,7 @@ std::string AbsoluteUtf8(const std::string& path) {
 
 }  // namespace
 
-RequestHandlerFunction PackagedContentHandler(const std::string& app_path, bool whole_entry) {
+RequestHandlers PackagedContentHandlers(const std::string& app_path, bool whole_entry) {
   namespace fs = std::filesystem;
   const fs::path folder =
       platform::PathFromUtf8(AppDataFolderFor(platform::AppDataRoot(), app_path)) / "temp";
@@ -41,7 +41,7 @@ RequestHandlerFunction PackagedContentHandler(const std::string& app_path, bool 
   if (!ReplaceContentArchive(app_path, archive, message)) {
     throw PackError("cannot copy the content archive: " + message);
   }
-  return MakeContentRequestHandler(
+  return MakeContentRequestHandlers(
       archive, RunSegment, settings::kContentPassword,
       whole_entry ? ContentServingMode::kWholeEntry : ContentServingMode::kStreamed);
 }

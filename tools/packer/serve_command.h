@@ -13,7 +13,7 @@
 namespace velumbra::packer {
 
 // Makes the request handler that answers for the package at `app_path`.
-using RequestHandlerFactory = std::function<RequestHandlerFunction(const std::string& app_path)>;
+using RequestHandlerFactory = std::function<RequestHandlers(const std::string& app_path)>;
 
 struct ServeRequest {
   std::string app_path;
@@ -23,7 +23,7 @@ struct ServeRequest {
 // The shell's own request handler for the package at `app_path`: its payload is copied to the
 // content archive of the package's per-installation folder, as the shell does at start.
 // `whole_entry` picks the plain mode that reads the directory and the whole entry per request.
-RequestHandlerFunction PackagedContentHandler(const std::string& app_path, bool whole_entry);
+RequestHandlers PackagedContentHandlers(const std::string& app_path, bool whole_entry);
 
 // Starts the server, prints the start page URL to `out`, calls `wait_until_stopped` and stops.
 // Throws PackError when the server does not start.
