@@ -29,6 +29,11 @@ step "build: linux"
 cmake --preset linux >/dev/null
 cmake --build build/linux -j "$jobs"
 run_suite "linux unit tests" ctest --test-dir build/linux --output-on-failure -R '^unit$'
+# The README's main command, early, so that on a fresh machine it meets the state right after
+# the install: caches empty, nothing started before it. Always on a virtual display of its own
+# and with a fresh data folder; it prints the shell's output when the page does not load.
+run_suite "example run (the README's main command)" env -u DISPLAY -u APPDATA \
+  bash tools/run-example.sh
 
 step "build: linux with AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset linux-asan >/dev/null
