@@ -82,7 +82,8 @@ void TBase_APP_Form::FormCreate() {
   Appended_Menu = false;
   Showed_Flash = false;
   std::string ignored_message;
-  ExtractUIZip(options_.EX_is_URL, values_.executable_path, values_.archive_path, ignored_message);
+  ExtractUIZip(options_.EX_is_URL, values_.executable_path, values_.archive_path, ignored_message,
+               services_.copied_archive);
   PrepareEngineFolder(values_.engine_folder);
   ApplyWindowOptions();
 

@@ -8,6 +8,7 @@
 
 #include "app/exit_rules.h"
 #include "browser/host_object.h"
+#include "payload/content_archive.h"
 #include "platform/autostart_store.h"
 #include "server/local_server_start.h"
 
@@ -20,6 +21,8 @@ struct ShellServices {
 
   UserPrompt* prompt = nullptr;  // the server start's question
   platform::AutostartStore* autostart = nullptr;
+  // Keeps the archive the form's creation copies out, for the server that serves it.
+  CopiedArchive* copied_archive = nullptr;
   // The platform's plain message box and its error box.
   std::function<void(const std::string& text)> show_message;
   std::function<void(const std::string& text, const std::string& caption)> show_error;

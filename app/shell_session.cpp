@@ -85,8 +85,11 @@ int ShellSession::RunInstance(const std::string& executable_path) {
 }
 
 void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& values) {
+  // The form's creation copies the archive out and keeps it open here for the server.
+  const auto copied_archive = std::make_shared<CopiedArchive>();
   TDataModule_WebServer web_server(
-      MakeContentRequestHandlers(values.archive_path, RunSegment, settings::kContentPassword));
+      MakeContentRequestHandlers(values.archive_path, RunSegment, settings::kContentPassword,
+                                 ContentServingMode::kStreamed, copied_archive));
   view_ = toolkit_.CreateMainWindow(application_style_);
   if (!view_) {
     // A toolkit without windows yet still leaves the content where the next run finds it, and
@@ -113,6 +116,7 @@ void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& 
   services.prompt = &prompts;
   services.exit_prompts = &prompts;
   services.autostart = autostart.get();
+  services.copied_archive = copied_archive.get();
 
   form_ =
       std::make_unique<TBase_APP_Form>(*view_, web_server, options, values, std::move(services));

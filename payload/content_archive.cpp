@@ -7,11 +7,11 @@
 #include <optional>
 #include <random>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "payload/extract_payload.h"
 #include "payload/path_hash.h"
-#include "platform/file_stream.h"
 #include "platform/process_liveness.h"
 #include "platform/utf8_path.h"
 
@@ -76,19 +76,24 @@ void RemoveAbandonedCopies(const std::string& archive_path) {
   }
 }
 
-bool SameContent(const std::string& a, const std::string& b) {
-  using platform::FileAccess;
-  using platform::FileCreation;
+// Full sharing, as the server opens it: the file may be renamed and replaced while held.
+std::shared_ptr<const platform::FileStream> OpenShared(const std::string& path) {
   constexpr unsigned kShare = platform::kShareRead | platform::kShareWrite | platform::kShareDelete;
-  platform::FileStream first(a, FileAccess::kRead, FileCreation::kOpenExisting, kShare);
-  platform::FileStream second(b, FileAccess::kRead, FileCreation::kOpenExisting, kShare);
+  return std::make_shared<const platform::FileStream>(
+      path, platform::FileAccess::kRead, platform::FileCreation::kOpenExisting, kShare);
+}
+
+bool SameContent(const platform::FileStream& first, const platform::FileStream& second) {
   if (first.Size() != second.Size()) return false;
   std::vector<std::uint8_t> left(kPayloadCopyChunk), right(kPayloadCopyChunk);
+  std::int64_t at = 0;
   for (;;) {
-    const std::size_t got = first.Read(left.data(), left.size());
+    const std::size_t got = first.ReadAt(at, left.data(), left.size());
     if (got == 0) return true;
-    second.ReadExact(right.data(), got);
-    if (std::memcmp(left.data(), right.data(), got) != 0) return false;
+    if (second.ReadAt(at, right.data(), got) != got ||
+        std::memcmp(left.data(), right.data(), got) != 0)
+      return false;
+    at += static_cast<std::int64_t>(got);
   }
 }
 
@@ -125,16 +130,33 @@ std::string ContentArchivePathFor(const std::string& data_folder) {
   return Join(Join(data_folder, "temp"), "UI.zip");
 }
 
+void CopiedArchive::Keep(std::shared_ptr<const platform::FileStream> file) {
+  const std::lock_guard guard(lock_);
+  file_ = std::move(file);
+}
+
+std::shared_ptr<const platform::FileStream> CopiedArchive::File() const {
+  const std::lock_guard guard(lock_);
+  return file_;
+}
+
 bool ReplaceContentArchive(const std::string& executable_path, const std::string& archive_path,
-                           std::string& message) {
+                           std::string& message, CopiedArchive* copied) {
   RemoveAbandonedCopies(archive_path);
   const std::string temporary = TemporaryNameBeside(archive_path);
   if (!ExtractPayload(executable_path, temporary, message)) return false;
   std::error_code error;
+  std::shared_ptr<const platform::FileStream> fresh;
   try {
-    if (fs::exists(PathFromUtf8(archive_path), error) && SameContent(temporary, archive_path)) {
-      fs::remove(PathFromUtf8(temporary), error);
-      return true;
+    fresh = OpenShared(temporary);  // before the name is the archive's, which others may take
+    if (fs::exists(PathFromUtf8(archive_path), error)) {
+      std::shared_ptr<const platform::FileStream> kept = OpenShared(archive_path);
+      if (SameContent(*fresh, *kept)) {
+        fresh.reset();
+        fs::remove(PathFromUtf8(temporary), error);
+        if (copied) copied->Keep(std::move(kept));
+        return true;
+      }
     }
   } catch (const std::exception&) {
     // Unreadable old archive: replace it.
@@ -143,20 +165,22 @@ bool ReplaceContentArchive(const std::string& executable_path, const std::string
   if (error) MoveAsideAndRename(temporary, archive_path, error);
   if (error) {
     message = error.message();
+    fresh.reset();
     fs::remove(PathFromUtf8(temporary), error);
     return false;
   }
+  if (copied && fresh) copied->Keep(std::move(fresh));
   return true;
 }
 
 bool ExtractUIZip(bool url_mode, const std::string& executable_path,
-                  const std::string& archive_path, std::string& message) {
+                  const std::string& archive_path, std::string& message, CopiedArchive* copied) {
   message.clear();
   if (url_mode) return false;
   try {
     std::error_code ignored;  // a folder that cannot be made fails the copy with its reason
     fs::create_directories(PathFromUtf8(archive_path).parent_path(), ignored);
-    return ReplaceContentArchive(executable_path, archive_path, message);
+    return ReplaceContentArchive(executable_path, archive_path, message, copied);
   } catch (const std::exception& failure) {
     message = failure.what();
     return false;

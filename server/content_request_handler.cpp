@@ -100,17 +100,20 @@ const ZipEntryInfo* FindEntry(const ZipDirectory& directory, const std::string& 
 
 ContentRequestHandler::ContentRequestHandler(std::string archive_path,
                                              RunSegmentFunction run_segment,
-                                             std::string_view password, ContentServingMode mode)
+                                             std::string_view password, ContentServingMode mode,
+                                             std::shared_ptr<const CopiedArchive> copied)
     : archive_path_(std::move(archive_path)),
       run_segment_(std::move(run_segment)),
       ansi_password_(platform::Utf8ToAnsi(password)),
-      mode_(mode) {}
+      mode_(mode),
+      copied_(std::move(copied)) {}
 
 ContentRequestHandler::ContentRequestHandler(std::string archive_path, std::string run_segment,
-                                             std::string_view password, ContentServingMode mode)
+                                             std::string_view password, ContentServingMode mode,
+                                             std::shared_ptr<const CopiedArchive> copied)
     : ContentRequestHandler(
           std::move(archive_path), [segment = std::move(run_segment)] { return segment; }, password,
-          mode) {}
+          mode, std::move(copied)) {}
 
 HttpReply ContentRequestHandler::Handle(const HttpRequest& request) {
   if (!IsLoopbackPeer(request.peer_address) || !IsLocalHostHeader(request.host))
@@ -160,6 +163,7 @@ HttpReply ContentRequestHandler::Serve(const HttpRequest& request) {
 
 std::shared_ptr<const platform::FileStream> ContentRequestHandler::HeldFile() {
   const std::lock_guard lock(open_mutex_);
+  if (!file_ && copied_) file_ = copied_->File();
   if (!file_) file_ = OpenArchive(archive_path_);
   return file_;
 }
@@ -238,9 +242,10 @@ RequestHandlers ShareHandler(const std::shared_ptr<ContentRequestHandler>& handl
 
 RequestHandlers MakeContentRequestHandlers(std::string archive_path,
                                            ContentRequestHandler::RunSegmentFunction run_segment,
-                                           std::string_view password, ContentServingMode mode) {
+                                           std::string_view password, ContentServingMode mode,
+                                           std::shared_ptr<const CopiedArchive> copied) {
   return ShareHandler(std::make_shared<ContentRequestHandler>(
-      std::move(archive_path), std::move(run_segment), password, mode));
+      std::move(archive_path), std::move(run_segment), password, mode, std::move(copied)));
 }
 
 }  // namespace velumbra

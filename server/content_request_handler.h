@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "payload/content_archive.h"
 #include "platform/file_stream.h"
 #include "server/archive_cache.h"
 #include "server/http_exchange.h"
@@ -29,18 +30,22 @@ class ContentRequestHandler {
  public:
   using RunSegmentFunction = std::function<std::string()>;
 
-  // Serves the archive at `archive_path`, worked out once by the caller. The file is opened
-  // by the first request for an entry that finds it, and kept open: another application that
-  // replaces the archive at that path afterwards never changes what this handler serves.
+  // Serves the archive at `archive_path`, worked out once by the caller. The file is the one
+  // `copied` keeps once the start-up has copied it out; without one, the file at the path,
+  // opened by the first request for an entry that finds it. Either way it stays open: another
+  // application that replaces the archive at that path afterwards never changes what this
+  // handler serves.
   // `run_segment` is asked per accepted request, since the server makes a fresh one at every start.
   // `password` is UTF-8 text.
   ContentRequestHandler(std::string archive_path, RunSegmentFunction run_segment,
                         std::string_view password,
-                        ContentServingMode mode = ContentServingMode::kStreamed);
+                        ContentServingMode mode = ContentServingMode::kStreamed,
+                        std::shared_ptr<const CopiedArchive> copied = nullptr);
   // For a segment fixed in advance.
   ContentRequestHandler(std::string archive_path, std::string run_segment,
                         std::string_view password,
-                        ContentServingMode mode = ContentServingMode::kStreamed);
+                        ContentServingMode mode = ContentServingMode::kStreamed,
+                        std::shared_ptr<const CopiedArchive> copied = nullptr);
 
   // Safe to call from several threads at once; never throws. A streamed body may throw
   // later, when the entry turns out damaged after the reply's head has gone out.
@@ -76,6 +81,7 @@ class ContentRequestHandler {
   RunSegmentFunction run_segment_;
   std::string ansi_password_;
   ContentServingMode mode_;
+  std::shared_ptr<const CopiedArchive> copied_;
   std::mutex open_mutex_;
   std::shared_ptr<const platform::FileStream> file_;  // under open_mutex_
   std::unique_ptr<const HeldArchive> held_owner_;     // under open_mutex_, set once
@@ -89,6 +95,7 @@ class ContentRequestHandler {
 RequestHandlers MakeContentRequestHandlers(std::string archive_path,
                                            ContentRequestHandler::RunSegmentFunction run_segment,
                                            std::string_view password,
-                                           ContentServingMode mode = ContentServingMode::kStreamed);
+                                           ContentServingMode mode = ContentServingMode::kStreamed,
+                                           std::shared_ptr<const CopiedArchive> copied = nullptr);
 
 }  // namespace velumbra

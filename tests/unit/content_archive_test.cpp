@@ -79,7 +79,9 @@ TEST_F(ReplaceContentArchiveTest, FailedCheckKeepsTheEarlierArchive) {
   testing::WriteFile(exe_, Bytes(500, 0x11));  // no footer
   testing::WriteFile(archive_, {1});
   std::string message;
-  EXPECT_FALSE(ReplaceContentArchive(exe_, archive_, message));
+  CopiedArchive copied;
+  EXPECT_FALSE(ReplaceContentArchive(exe_, archive_, message, &copied));
+  EXPECT_FALSE(copied.File());  // the server then opens what the path holds
   EXPECT_EQ(message, "A2_3: Footer 校验失败(可能未包含附加数据)！");
   EXPECT_EQ(testing::ReadFile(archive_), (Bytes{1}));
   EXPECT_EQ(FilesInFolder(), 2u);
@@ -142,6 +144,33 @@ TEST_F(ReplaceContentArchiveTest, ReplacesAnArchiveThatARunningShellHoldsOpen) {
   WritePackage({7});
   ASSERT_TRUE(ReplaceContentArchive(exe_, archive_, message)) << message;
   EXPECT_FALSE(fs::exists(folder_.path() / "UI.zip.4000000000.1.tmp"));
+}
+
+TEST_F(ReplaceContentArchiveTest, KeepsTheFileItLeftOpenWhateverTakesItsNameAfter) {
+  // Copied anew, and kept as it was when identical: either way the kept file is this start's
+  // content, also after another application sharing the folder has replaced the archive.
+  struct Case {
+    const char* name;
+    bool identical_archive_there;
+  };
+  for (const Case c : {Case{"copied anew", false}, Case{"identical kept", true}}) {
+    SCOPED_TRACE(c.name);
+    WritePackage({1, 2, 3});
+    if (c.identical_archive_there) testing::WriteFile(archive_, {1, 2, 3});
+    CopiedArchive copied;
+    std::string message;
+    ASSERT_TRUE(ReplaceContentArchive(exe_, archive_, message, &copied)) << message;
+    ASSERT_TRUE(copied.File());
+
+    WritePackage({7, 8});
+    ASSERT_TRUE(ReplaceContentArchive(exe_, archive_, message)) << message;
+    EXPECT_EQ(testing::ReadFile(archive_), (Bytes{7, 8}));
+    Bytes kept(3);
+    ASSERT_EQ(copied.File()->ReadAt(0, kept.data(), kept.size()), 3u);
+    EXPECT_EQ(kept, (Bytes{1, 2, 3}));
+    EXPECT_EQ(copied.File()->Size(), 3);
+    fs::remove(platform::PathFromUtf8(archive_));
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "payload/zip_error.h"
 #include "platform/file_stream.h"
+#include "platform/utf8_path.h"
 #include "tests/unit/test_files.h"
 #include "tests/unit/test_folder.h"
 #include "tests/unit/zip_test_support.h"
@@ -342,6 +343,30 @@ TEST(ContentRequestHandlerImmediateTest, AnswersFromMemoryAloneAndLeavesTheRestT
                               ContentServingMode::kWholeEntry};
   EXPECT_EQ(Collect(whole.Handle(Request(kBase + "index.html"))).status, 200);
   EXPECT_FALSE(whole.HandleImmediately(Request(kBase + "index.html")));
+}
+
+TEST(ContentRequestHandlerCopiedTest, ServesTheArchiveTheStartUpCopiedNotWhatTookItsNameSince) {
+  // Another application sharing the data folder replaces the archive between this start's
+  // copy and its first page request.
+  TestFolder folder;
+  const std::string archive_path = folder.File("UI.zip");
+  WriteFile(archive_path, BuildZip({{"index.html", BytesOf("ours")}}));
+  const auto copied = std::make_shared<CopiedArchive>();
+  copied->Keep(std::make_shared<const platform::FileStream>(
+      archive_path, platform::FileAccess::kRead, platform::FileCreation::kOpenExisting,
+      platform::kShareRead | platform::kShareWrite | platform::kShareDelete));
+  const std::string theirs = folder.File("theirs.zip");
+  WriteFile(theirs, BuildZip({{"index.html", BytesOf("theirs")}}));
+  std::filesystem::rename(platform::PathFromUtf8(theirs), platform::PathFromUtf8(archive_path));
+
+  for (const ContentServingMode mode :
+       {ContentServingMode::kStreamed, ContentServingMode::kWholeEntry}) {
+    ContentRequestHandler handler{archive_path, kRun, settings::kContentPassword, mode, copied};
+    EXPECT_EQ(Collect(handler.Handle(Request(kBase + "index.html"))).body, BytesOf("ours"));
+  }
+  // Without a copy kept, the handler serves what the path holds.
+  ContentRequestHandler by_path{archive_path, kRun, settings::kContentPassword};
+  EXPECT_EQ(Collect(by_path.Handle(Request(kBase + "index.html"))).body, BytesOf("theirs"));
 }
 
 }  // namespace

@@ -38,12 +38,13 @@ RequestHandlers PackagedContentHandlers(const std::string& app_path, bool whole_
   fs::create_directories(folder, ignored);
   const std::string archive = platform::PathToUtf8(folder / "UI.zip");
   std::string message;
-  if (!ReplaceContentArchive(app_path, archive, message)) {
+  const auto copied = std::make_shared<CopiedArchive>();
+  if (!ReplaceContentArchive(app_path, archive, message, copied.get())) {
     throw PackError("cannot copy the content archive: " + message);
   }
   return MakeContentRequestHandlers(
       archive, RunSegment, settings::kContentPassword,
-      whole_entry ? ContentServingMode::kWholeEntry : ContentServingMode::kStreamed);
+      whole_entry ? ContentServingMode::kWholeEntry : ContentServingMode::kStreamed, copied);
 }
 
 void ServePackage(const ServeRequest& request, const RequestHandlerFactory& make_handler,
