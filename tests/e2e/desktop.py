@@ -7,6 +7,7 @@ Every process started here is ended by its id, also when a test fails.
 import http.server
 import json
 import os
+import shutil
 import queue
 import re
 import signal
@@ -90,11 +91,11 @@ def _kill(process):
     process.wait()
 
 
-def _start_announcing(command_for_fd, what):
+def _start_announcing(command_for_fd, what, env=None):
     """Starts a server that writes one line to the file descriptor it is given once it accepts
     clients (Xvfb's display number, dbus-daemon's address); returns the process and the line."""
     read_end, write_end = os.pipe()
-    process = subprocess.Popen(command_for_fd(write_end), pass_fds=(write_end,),
+    process = subprocess.Popen(command_for_fd(write_end), pass_fds=(write_end,), env=env,
                                start_new_session=True, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     os.close(write_end)
@@ -106,10 +107,12 @@ def _start_announcing(command_for_fd, what):
     return process, line
 
 
-def _start_session_bus():
-    """A private dbus-daemon; returns the process and its address."""
+def _start_session_bus(env):
+    """A private dbus-daemon; returns the process and its address. The services it starts on
+    demand (the accessibility bus) get `env`."""
     return _start_announcing(
-        lambda fd: ["dbus-daemon", "--session", "--nofork", f"--print-address={fd}"], "dbus-daemon")
+        lambda fd: ["dbus-daemon", "--session", "--nofork", f"--print-address={fd}"], "dbus-daemon",
+        env)
 
 
 class VirtualDesktop:
@@ -121,6 +124,10 @@ class VirtualDesktop:
 
     def __init__(self, window_manager=("openbox",), ready_limit=EVENT_LIMIT):
         self.xvfb = self.session_bus = self.window_manager = None
+        # Session services put their sockets in the runtime folder; without one of its own,
+        # every desktop's accessibility bus would listen on the same ~/.cache/at-spi/bus, and a
+        # desktop started beside this one would take its accessibility away.
+        self.runtime_dir = tempfile.mkdtemp(prefix="velumbra-runtime-")
         try:
             self._start(list(window_manager), ready_limit)
         except BaseException:
@@ -132,9 +139,10 @@ class VirtualDesktop:
             lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0",
                         f"{self.WIDTH}x{self.HEIGHT}x24", "-nolisten", "tcp"], "Xvfb")
         self.display = f":{number}"
-        self.session_bus, self.bus_address = _start_session_bus()
+        self.session_bus, self.bus_address = _start_session_bus(
+            dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime_dir))
         self.env = dict(os.environ, DISPLAY=self.display, GDK_BACKEND="x11",
-                        DBUS_SESSION_BUS_ADDRESS=self.bus_address)
+                        DBUS_SESSION_BUS_ADDRESS=self.bus_address, XDG_RUNTIME_DIR=self.runtime_dir)
         self.window_manager = subprocess.Popen(window_manager, env=self.env, start_new_session=True,
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # openbox announces itself by the _NET_SUPPORTING_WM_CHECK property of the root window.
@@ -150,6 +158,7 @@ class VirtualDesktop:
         for process in (self.window_manager, self.session_bus, self.xvfb):
             if process is not None:
                 _kill(process)
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
     def run(self, command, check=True, timeout=30):
         result = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=timeout)

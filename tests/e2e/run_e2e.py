@@ -449,6 +449,18 @@ class LinuxShellWindowsTest(DesktopTest):
         shell.wait_until_loaded(title)
         return shell
 
+    def test_a_second_desktop_beside_this_one_leaves_its_accessibility_alone(self):
+        # Test runs side by side on one machine each have their own desktop: their
+        # accessibility buses must not meet, or one run's queries look for its windows on the
+        # other's bus and find none.
+        shell = self.launch_loaded({})
+        other = VirtualDesktop()
+        try:
+            Accessibility(other).windows(shell.pid)  # starts the other desktop's bus
+            self.assertIn("Velumbra example", self.a11y.windows(shell.pid))
+        finally:
+            other.close()
+
     def test_close_with_the_tray_option_hides_and_the_tray_exit_asks(self):
         shell = self.launch_loaded({"EX_Minimize_to_Tray_on_Close": True, "EX_Confirm_on_Exit": True,
                                     "EX_SoftName": "Tray test", "EX_Language_ID": 2})
