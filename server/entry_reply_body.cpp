@@ -46,15 +46,21 @@ void EntryReplyBody::Prime() {
 }
 
 std::size_t EntryReplyBody::Read(void* buffer, std::size_t size) {
+  const std::span<const std::uint8_t> piece = *NextPiece(size);
+  if (!piece.empty()) std::memcpy(buffer, piece.data(), piece.size());
+  return piece.size();
+}
+
+std::optional<std::span<const std::uint8_t>> EntryReplyBody::NextPiece(std::size_t most) {
   Prime();
   if (chunk_used_ == chunk_size_) {
-    if (reader_->plain_offset() == end_) return 0;
+    if (reader_->plain_offset() == end_) return std::span<const std::uint8_t>();
     Refill(kMaxChunk);
   }
-  const std::size_t count = std::min(size, chunk_size_ - chunk_used_);
-  std::memcpy(buffer, chunk_.data() + chunk_used_, count);
+  const std::size_t count = std::min(most, chunk_size_ - chunk_used_);
+  const std::span<const std::uint8_t> piece(chunk_.data() + chunk_used_, count);
   chunk_used_ += count;
-  return count;
+  return piece;
 }
 
 void EntryReplyBody::SkipToFirst() {

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "platform/bytes.h"
@@ -36,6 +38,8 @@ class EntryReplyBody : public ReplyBody {
 
   // Throws ZipError when the data turns out damaged, the CRC-32 at the entry's end included.
   std::size_t Read(void* buffer, std::size_t size) override;
+  // The same bytes as Read, seen in the body's own chunk.
+  std::optional<std::span<const std::uint8_t>> NextPiece(std::size_t most) override;
 
  private:
   void SkipToFirst();

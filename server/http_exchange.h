@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -37,6 +38,12 @@ class ReplyBody {
   // so a server can send it as it is instead of pulling copies; null otherwise. Asked before
   // the first Read.
   virtual const std::uint8_t* InMemory() const { return nullptr; }
+  // The next at most `most` bytes where the body holds them already, consumed as by Read and
+  // valid until the next call of either; empty at the end. A server that copies the bytes
+  // anyway then needs no buffer of its own. Bodies without one give nothing: use Read.
+  virtual std::optional<std::span<const std::uint8_t>> NextPiece(std::size_t /*most*/) {
+    return std::nullopt;
+  }
 };
 
 struct HttpReply {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <utility>
 
 namespace velumbra {
@@ -14,12 +16,15 @@ ssize_t StreamedBody::Fill(std::uint64_t position, char* buffer, std::size_t max
   std::unique_lock guard(lock_);
   if (next_ < filled_) {
     const std::size_t count = std::min(max, filled_ - next_);
-    std::memcpy(buffer, piece_.data() + next_, count);
+    std::memcpy(buffer, data_ + next_, count);
     next_ += count;
     // Drained: the next piece is read while this one goes out.
     const bool read_ahead = next_ == filled_ && produced_ < length_ && !failed_ && !reading_;
     if (read_ahead) reading_ = true;
-    if (next_ == filled_ && produced_ == length_) piece_ = {};  // the last piece has gone
+    if (next_ == filled_ && produced_ == length_) {  // the last piece has gone
+      piece_ = {};
+      data_ = nullptr;
+    }
     guard.unlock();
     if (read_ahead) StartReading();
     return static_cast<ssize_t>(count);
@@ -47,16 +52,24 @@ void StreamedBody::StartReading() {
 void StreamedBody::ReadPiece() {
   const auto wanted =
       static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSize, length_ - produced_));
+  const std::uint8_t* data = nullptr;
   std::size_t got = 0;
   bool failed = false;
   try {
-    if (piece_.size() < wanted) piece_.resize(wanted);
-    while (got < wanted) {
-      const std::size_t count = body_->Read(piece_.data() + got, wanted - got);
-      if (count == 0) break;
-      got += count;
+    if (const std::optional<std::span<const std::uint8_t>> view = body_->NextPiece(wanted)) {
+      data = view->data();
+      got = view->size();
+    } else {
+      if (piece_.size() < wanted) piece_.resize(wanted);
+      data = piece_.data();
+      while (got < wanted) {
+        const std::size_t count = body_->Read(piece_.data() + got, wanted - got);
+        if (count == 0) break;
+        got += count;
+      }
     }
-    failed = got < wanted;  // a body shorter than announced must not look complete
+    // A body that ends before its announced length must not look complete.
+    failed = got == 0 && wanted > 0;
   } catch (...) {
     failed = true;
   }
@@ -64,6 +77,7 @@ void StreamedBody::ReadPiece() {
   {
     const std::lock_guard guard(lock_);
     produced_ += got;
+    data_ = data;
     next_ = 0;
     filled_ = got;
     failed_ = failed_ || failed;

@@ -51,9 +51,11 @@ class StreamedBody : public std::enable_shared_from_this<StreamedBody> {
   GrowingThreadPool& pool_;
 
   std::mutex lock_;
-  // The piece: bytes [next_, filled_) are still to be sent. While a read is under way the
-  // piece is drained (next_ == filled_), and only the read touches piece_.
-  std::vector<char> piece_;
+  // The piece: bytes [next_, filled_) of data_ are still to be sent. data_ is a view of the
+  // body's own bytes where it gives one, or else piece_, which Read fills. While a read is
+  // under way the piece is drained (next_ == filled_), and only the read touches piece_.
+  std::vector<std::uint8_t> piece_;
+  const std::uint8_t* data_ = nullptr;
   std::size_t next_ = 0;
   std::size_t filled_ = 0;
   std::uint64_t produced_ = 0;  // bytes read from the body so far
