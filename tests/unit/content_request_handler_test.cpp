@@ -357,6 +357,10 @@ TEST(ContentRequestHandlerCopiedTest, ServesTheArchiveTheStartUpCopiedNotWhatToo
       platform::kShareRead | platform::kShareWrite | platform::kShareDelete));
   const std::string theirs = folder.File("theirs.zip");
   WriteFile(theirs, BuildZip({{"index.html", BytesOf("theirs")}}));
+  // As the other application does it: the held file moves aside (Windows renames no file
+  // over one that is open), theirs takes the name.
+  std::filesystem::rename(platform::PathFromUtf8(archive_path),
+                          platform::PathFromUtf8(folder.File("aside.zip")));
   std::filesystem::rename(platform::PathFromUtf8(theirs), platform::PathFromUtf8(archive_path));
 
   for (const ContentServingMode mode :
