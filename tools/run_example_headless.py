@@ -8,6 +8,7 @@ usage: tools/run_example_headless.py APP SCREENSHOT
 import os
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
@@ -20,9 +21,11 @@ def main():
     desktop = VirtualDesktop()
     shell = None
     try:
+        started = time.monotonic()
         shell = ShellProcess(desktop, app.resolve(), appdata)
         window = shell.wait_until_loaded()
-        print(f"window {window:#x} \"{desktop.window_name(window)}\": start page loaded")
+        print(f"window {window:#x} \"{desktop.window_name(window)}\": start page loaded after "
+              f"{time.monotonic() - started:.1f} s")
         # DOMContentLoaded comes before the first paint: wait until the page area below the
         # title bar shows more than a blank page's one or two colours.
         def painted():
@@ -39,6 +42,12 @@ def main():
         print("video: playing")
         desktop.run(["import", "-window", str(window), str(screenshot)])
         print(f"screenshot: {screenshot}")
+        # What the shell and its engine printed: on a fresh machine the first start may print
+        # more than later ones (caches being built), and that is worth seeing.
+        output = shell.output()
+        print(f"output of the shell: {len(output.encode())} bytes")
+        for line in output.splitlines()[:20]:
+            print(f"  {line}")
     except AssertionError as error:
         sys.exit(f"run_example_headless: {error}\n--- output of the shell ---\n"
                  f"{shell.output() if shell is not None else ''}")
