@@ -188,8 +188,7 @@ class HttpSysServer final : public HttpServer {
  public:
   ~HttpSysServer() override { Stop(); }
 
-  void Start(const std::string& base_url, std::uint16_t port,
-             RequestHandlers handlers) override {
+  void Start(const std::string& base_url, std::uint16_t port, RequestHandlers handlers) override {
     Stop();
     handlers_ = std::move(handlers);
     base_path_ = BasePathOfUrl(base_url);
@@ -304,7 +303,7 @@ class HttpSysServer final : public HttpServer {
   void Answer(const HTTP_REQUEST& raw_request) {
     const HTTP_REQUEST_ID id = raw_request.RequestId;
     const HttpRequest request = RequestFrom(raw_request);
-    HttpReply reply = ReplyFor(base_path_, handlers_, request);
+    HttpReply reply = ReplyFromEither(base_path_, handlers_, request);
     const bool send_body = reply.body && reply.content_length > 0 && request.method != "HEAD";
     try {
       if (!send_body) {

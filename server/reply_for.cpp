@@ -71,8 +71,8 @@ std::optional<HttpReply> ImmediateReplyFor(std::string_view base_path,
   return WithProtectionHeaders(std::move(*reply));
 }
 
-HttpReply ReplyFor(std::string_view base_path, const RequestHandlers& handlers,
-                   const HttpRequest& request) {
+HttpReply ReplyFromEither(std::string_view base_path, const RequestHandlers& handlers,
+                          const HttpRequest& request) {
   if (std::optional<HttpReply> reply = ImmediateReplyFor(base_path, handlers.immediate, request))
     return std::move(*reply);
   return ReplyFor(base_path, handlers.full, request);

@@ -26,7 +26,7 @@ std::optional<HttpReply> ImmediateReplyFor(std::string_view base_path,
                                            const HttpRequest& request);
 
 // The immediate reply where there is one, the full handler's otherwise.
-HttpReply ReplyFor(std::string_view base_path, const RequestHandlers& handlers,
-                   const HttpRequest& request);
+HttpReply ReplyFromEither(std::string_view base_path, const RequestHandlers& handlers,
+                          const HttpRequest& request);
 
 }  // namespace velumbra
