@@ -378,7 +378,8 @@ class MhdHttpServer final : public HttpServer {
     }
   }
 
-  // The next request on a kept-alive connection has its own deadline for its head.
+  // A request sent to the pool leaves its state here. The next request on a kept-alive
+  // connection has its own deadline for its head.
   static void OnRequestCompleted(void*, MHD_Connection* connection, void** request_state,
                                  MHD_RequestTerminationCode code) {
     if (*request_state != nullptr && *request_state != &headers_seen)
