@@ -3,28 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/unit/packer_command_runner.h"
 #include "tests/unit/test_files.h"
 #include "tests/unit/test_folder.h"
 
 namespace velumbra::packer {
 namespace {
 
-struct Outcome {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunWords(const std::vector<std::string>& words) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int code = RunPackerCommand(words, out, err);
-  return {code, out.str(), err.str()};
-}
+using velumbra::testing::Outcome;
+using velumbra::testing::RunWords;
 
 TEST(PackerCommandLineTest, HelpGoesToStandardOutputAndSucceeds) {
   const std::vector<std::vector<std::string>> asks = {

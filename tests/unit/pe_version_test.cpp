@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "extras/file_version.h"
+#include "tests/unit/packer_command_runner.h"
 #include "tests/unit/test_files.h"
 #include "tests/unit/test_folder.h"
 #include "tools/packer/pack_errors.h"
@@ -179,18 +179,8 @@ Bytes VersionBlockOf(const Bytes& image) {
                image.begin() + static_cast<std::ptrdiff_t>(slot.file_offset + slot.size));
 }
 
-struct Outcome {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunWords(const std::vector<std::string>& words) {
-  std::ostringstream out;
-  std::ostringstream err;
-  const int code = RunPackerCommand(words, out, err);
-  return {code, out.str(), err.str()};
-}
+using velumbra::testing::Outcome;
+using velumbra::testing::RunWords;
 
 TEST(PeVersionTest, RewritesTheFixedPartAndTheTextsThatFitTheirRoom) {
   struct Case {
