@@ -79,6 +79,19 @@ HttpReply ReplyFromBytes(std::shared_ptr<const Bytes> bytes, const HttpRequest& 
   return EntryReply(range, size, content_type, std::move(body));
 }
 
+std::size_t IndexOf(const CachedArchive& archive, const ZipEntryInfo& entry) {
+  return static_cast<std::size_t>(&entry - archive.directory().entries().data());
+}
+
+// The reply from the entry's bytes when the archive keeps them in memory; nothing otherwise.
+std::optional<HttpReply> KeptEntryReply(const CachedArchive& archive, std::size_t index,
+                                        const HttpRequest& request,
+                                        const std::string& content_type) {
+  if (auto bytes = archive.SmallEntry(index))
+    return ReplyFromBytes(std::move(bytes), request, content_type);
+  return std::nullopt;
+}
+
 // Full sharing: other copies of the shell may read the archive and replace its name (by
 // rename) while this one keeps serving the file it opened.
 std::unique_ptr<platform::FileStream> OpenArchive(const std::string& path) {
@@ -135,19 +148,10 @@ std::optional<HttpReply> ContentRequestHandler::HandleImmediately(const HttpRequ
   if (entry_name.empty()) return NotFoundReply();
   const HeldArchive* held = held_.load(std::memory_order_acquire);
   if (!held) return std::nullopt;  // opening the archive and reading its directory may wait
-  return ReplyFromMemory(*held->archive, entry_name, request, GetContentType(request.path));
-}
-
-std::optional<HttpReply> ContentRequestHandler::ReplyFromMemory(CachedArchive& archive,
-                                                                const std::string& entry_name,
-                                                                const HttpRequest& request,
-                                                                const std::string& content_type) {
+  const CachedArchive& archive = *held->archive;
   const ZipEntryInfo* entry = archive.Find(entry_name);
   if (!entry) return NotFoundReply();
-  const auto index = static_cast<std::size_t>(entry - archive.directory().entries().data());
-  if (auto bytes = archive.SmallEntry(index))
-    return ReplyFromBytes(std::move(bytes), request, content_type);
-  return std::nullopt;
+  return KeptEntryReply(archive, IndexOf(archive, *entry), request, GetContentType(request.path));
 }
 
 HttpReply ContentRequestHandler::Serve(const HttpRequest& request) {
@@ -191,10 +195,11 @@ HttpReply ContentRequestHandler::ServeStreamed(const std::string& entry_name,
   const HeldArchive* held = Held();
   if (!held) return MissingArchiveReply();
   CachedArchive& archive = *held->archive;
-  if (std::optional<HttpReply> reply = ReplyFromMemory(archive, entry_name, request, content_type))
-    return std::move(*reply);
   const ZipEntryInfo* entry = archive.Find(entry_name);
-  const auto index = static_cast<std::size_t>(entry - archive.directory().entries().data());
+  if (!entry) return NotFoundReply();
+  const std::size_t index = IndexOf(archive, *entry);
+  if (std::optional<HttpReply> reply = KeptEntryReply(archive, index, request, content_type))
+    return std::move(*reply);
 
   auto file = std::make_unique<platform::SharedFileView>(held->file);
   if (entry->uncompressed_size <= CachedArchive::kSmallEntryLimit) {

@@ -57,10 +57,6 @@ class ContentRequestHandler {
 
  private:
   HttpReply Serve(const HttpRequest& request);
-  static std::optional<HttpReply> ReplyFromMemory(CachedArchive& archive,
-                                                  const std::string& entry_name,
-                                                  const HttpRequest& request,
-                                                  const std::string& content_type);
   HttpReply ServeStreamed(const std::string& entry_name, const HttpRequest& request,
                           const std::string& content_type);
   HttpReply ServeWholeEntry(const std::string& entry_name, const HttpRequest& request,
