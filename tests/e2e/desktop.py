@@ -21,6 +21,9 @@ import time
 # builds: starting a window manager or a web engine can then take a minute.
 EVENT_LIMIT = 120
 
+# Waits for a window property without missing one set as the wait begins (see the script).
+PROPERTY_WAIT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "x11_property_wait.py")
+
 # Messages of the toolkit's libraries that the shell may print on a test desktop, each with
 # the reason it is no fault of the shell. Everything else GLib or GTK calls a warning or a
 # critical fails the test.
@@ -211,20 +214,17 @@ class VirtualDesktop:
         return self.run(["xprop", "-id", str(window), name], check=False)
 
     def wait_for_property(self, window, name, timeout=EVENT_LIMIT):
-        """Blocks on xprop -spy until the property is set (no polling of the page)."""
-        # All properties: naming one makes xprop give up while its atom does not exist yet.
-        spy = subprocess.Popen(["stdbuf", "-oL", "xprop", "-id", str(window), "-spy"], env=self.env,
-                               stdout=subprocess.PIPE, text=True, start_new_session=True)
-        timer = threading.Timer(timeout, _kill, [spy])
-        timer.start()
-        try:
-            for line in spy.stdout:
-                if line.startswith(name + "(") and "=" in line:
-                    return line.split("=", 1)[1].strip()
-        finally:
-            timer.cancel()
-            _kill(spy)
-        raise AssertionError(f"window {window} never got {name}")
+        """Blocks until the window has the property (no polling) and gives its value."""
+        command = ["/usr/bin/python3", PROPERTY_WAIT, str(window), name, str(timeout)]
+        result = subprocess.run(command, env=self.env, capture_output=True, text=True,
+                                timeout=timeout + 60)
+        if result.returncode == 0:
+            return result.stdout.strip()
+        if result.returncode == 3:
+            raise AssertionError(f"window {window} never got {name}")
+        if result.returncode == 4:
+            raise AssertionError(f"window {window} was gone before it got {name}")
+        raise AssertionError(f"waiting for {name} on window {window} failed: {result.stderr}")
 
     def window_name(self, window):
         return self.run(["xdotool", "getwindowname", str(window)]).strip()

@@ -18,6 +18,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import types
 import unittest
@@ -460,6 +461,38 @@ class LinuxShellWindowsTest(DesktopTest):
             self.assertIn("Velumbra example", self.a11y.windows(shell.pid))
         finally:
             other.close()
+
+    def test_a_property_set_just_as_the_wait_for_it_begins_is_seen(self):
+        # The tests and the example run wait for the page-loaded mark on the window. A wait that
+        # reads the window's properties before it listens for their changes misses a mark set
+        # in between, and then waits out its whole limit although the page has loaded.
+        shell = self.launch_loaded({})
+        window, name = shell.window, "_VELUMBRA_TEST_MARK"
+
+        def set_mark(value):
+            self.desktop.run(["xprop", "-id", str(window), "-f", name, "32c", "-set", name,
+                              str(value)])
+
+        set_mark(0)  # already there: the wait answers at once; that time is its start-up
+        started = time.monotonic()
+        self.assertEqual(self.desktop.wait_for_property(window, name), "0")
+        start_up = time.monotonic() - started
+        # The mark is set at steps through the wait's start-up and a little beyond, so some
+        # land while it connects, reads and begins to listen.
+        for step in range(1, 49):
+            self.desktop.run(["xprop", "-id", str(window), "-remove", name])
+            seen = {}
+            waiting = threading.Thread(
+                target=lambda: seen.update(value=self.desktop.wait_for_property(window, name, 20)))
+            waiting.start()
+            delay = start_up * step / 40
+            time.sleep(delay)
+            set_mark(step)
+            waiting.join()
+            self.assertEqual(seen.get("value"), str(step), f"mark set {delay:.3f} s in")
+
+        with self.assertRaisesRegex(AssertionError, "was gone before it got"):
+            self.desktop.wait_for_property(0x1FFFFF0, name, 20)
 
     def test_close_with_the_tray_option_hides_and_the_tray_exit_asks(self):
         shell = self.launch_loaded({"EX_Minimize_to_Tray_on_Close": True, "EX_Confirm_on_Exit": True,
