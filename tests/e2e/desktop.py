@@ -138,21 +138,29 @@ class VirtualDesktop:
             raise
 
     def _start(self, window_manager, ready_limit):
+        # -noreset: by default the server resets when its last client leaves, and drops a client
+        # that is connecting meanwhile. The first readiness check below can be that last client
+        # while the window manager connects, which then fails to open the display.
         self.xvfb, number = _start_announcing(
             lambda fd: ["Xvfb", "-displayfd", str(fd), "-screen", "0",
-                        f"{self.WIDTH}x{self.HEIGHT}x24", "-nolisten", "tcp"], "Xvfb")
+                        f"{self.WIDTH}x{self.HEIGHT}x24", "-nolisten", "tcp", "-noreset"], "Xvfb")
         self.display = f":{number}"
         self.session_bus, self.bus_address = _start_session_bus(
             dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime_dir))
         self.env = dict(os.environ, DISPLAY=self.display, GDK_BACKEND="x11",
                         DBUS_SESSION_BUS_ADDRESS=self.bus_address, XDG_RUNTIME_DIR=self.runtime_dir)
-        self.window_manager = subprocess.Popen(window_manager, env=self.env, start_new_session=True,
-                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        log_path = os.path.join(self.runtime_dir, "window-manager.log")
+        with open(log_path, "w") as log:  # what it says is shown when it ends early
+            self.window_manager = subprocess.Popen(window_manager, env=self.env,
+                                                   start_new_session=True, stdout=log,
+                                                   stderr=subprocess.STDOUT)
         # openbox announces itself by the _NET_SUPPORTING_WM_CHECK property of the root window.
         def announced():
             for process, what in ((self.window_manager, "the window manager"), (self.xvfb, "Xvfb")):
                 if process.poll() is not None:
-                    raise AssertionError(f"{what} ended with code {process.returncode}")
+                    with open(log_path) as log:
+                        raise AssertionError(f"{what} ended with code {process.returncode}; "
+                                             f"the window manager said: {log.read().strip()}")
             return "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
                                            check=False)
         self.wait_for(announced, ready_limit, "the window manager")

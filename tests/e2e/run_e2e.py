@@ -968,6 +968,21 @@ class VirtualDesktopTest(unittest.TestCase):
         self.assertEqual([process.poll() is None for process in started[:3]], [False] * 3)
 
 
+    def test_its_display_does_not_reset_when_the_last_client_leaves(self):
+        # A display that resets when its last client leaves drops a client that is connecting
+        # meanwhile: a desktop's first readiness check leaving as the window manager connects
+        # made the window manager fail to open the display (3 desktops in 200 here).
+        desktop = VirtualDesktop()
+        try:
+            _kill(desktop.window_manager)  # its last client
+            desktop.run(["xprop", "-root", "-f", "_VELUMBRA_TEST_MARK", "8s", "-set",
+                         "_VELUMBRA_TEST_MARK", "kept"])
+            self.assertIn('"kept"', desktop.run(["xprop", "-root", "_VELUMBRA_TEST_MARK"],
+                                                check=False))
+        finally:
+            desktop.close()
+
+
 class WindowsPackageTest(PackagedAppTest):
     """The Windows shell: packed by the Linux packer, the x64 build run under wine64."""
 
