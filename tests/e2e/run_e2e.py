@@ -967,7 +967,6 @@ class VirtualDesktopTest(unittest.TestCase):
         self.assertEqual(names[:3], ["Xvfb", "dbus-daemon", "sleep"])
         self.assertEqual([process.poll() is None for process in started[:3]], [False] * 3)
 
-
     def test_its_display_does_not_reset_when_the_last_client_leaves(self):
         # A display that resets when its last client leaves drops a client that is connecting
         # meanwhile: a desktop's first readiness check leaving as the window manager connects

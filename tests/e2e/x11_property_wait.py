@@ -68,7 +68,7 @@ def main():
     connection = display.Display()
     try:
         return wait_for_property(connection, window_id, name, seconds)
-    except (error.BadWindow, error.BadMatch):
+    except error.BadWindow:
         return WINDOW_GONE
     finally:
         connection.close()
