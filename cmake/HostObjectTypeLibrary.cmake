@@ -1,6 +1,6 @@
 # The type library of the host object "Demo": compiled from browser/host_object.idl by the
 # mingw-w64 widl of the target's architecture and carried as the resource TYPELIB 1 by the
-# shell and by the unit tests, which load it from their own executable as the shell does.
+# shell and by the unit and toolkit tests, which load it from their own executable as the shell does.
 # widl reads the standard OLE library the IDL imports (stdole2.tlb) from Wine's files.
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -28,7 +28,7 @@ if(WIN32)
   add_custom_target(velumbra_host_object_tlb DEPENDS ${host_object_tlb})
   set(host_object_rc ${CMAKE_BINARY_DIR}/generated/host_object_tlb.rc)
   file(CONFIGURE OUTPUT ${host_object_rc} CONTENT "1 TYPELIB \"${host_object_tlb}\"\n" @ONLY)
-  foreach(carrier velumbra velumbra_unit_tests)
+  foreach(carrier velumbra velumbra_unit_tests velumbra_toolkit_tests)
     if(TARGET ${carrier})
       target_sources(${carrier} PRIVATE ${host_object_rc})
       add_dependencies(${carrier} velumbra_host_object_tlb)

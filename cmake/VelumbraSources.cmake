@@ -3,8 +3,8 @@
 #   *_posix.cpp  Linux system services (no GUI)
 #   *_win32.cpp  the Windows desktop toolkit (windows, dialogs, tray, hotkeys: Win32)
 #   *_gtk.cpp    the Linux desktop toolkit (GTK 3, WebKitGTK, X11)
-# The two toolkit suffixes build the toolkit layer only; every other file of a layer's folder
-# goes into that layer's library.
+# The two toolkit suffixes live in their toolkit's own folder (toolkit/gtk, toolkit/win32)
+# and nowhere else (velumbra_check_toolkit_rooms).
 function(velumbra_collect_sources out_var)
   set(result)
   foreach(dir IN LISTS ARGN)
@@ -16,25 +16,24 @@ function(velumbra_collect_sources out_var)
   else()
     list(FILTER result EXCLUDE REGEX "_(win|win32)\\.cpp$")
   endif()
-  list(FILTER result EXCLUDE REGEX "_(gtk|win32)\\.cpp$")
   # Program entry points live in *_main.cpp and are linked by their own targets.
   list(FILTER result EXCLUDE REGEX "_main(_[a-z]+)?\\.cpp$")
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
 
-# The desktop toolkit files of this target in the given folders.
-function(velumbra_collect_toolkit_sources out_var)
-  set(result)
-  if(WIN32)
-    set(suffix win32)
-  else()
-    set(suffix gtk)
-  endif()
+# A toolkit file outside its toolkit's folder would build into a portable layer, where every
+# other portable file could include its header: the configuration stops instead.
+#   velumbra_check_toolkit_rooms(folder...)   the portable folders to look in
+function(velumbra_check_toolkit_rooms)
+  set(strays)
   foreach(dir IN LISTS ARGN)
-    file(GLOB found CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*_${suffix}.cpp")
-    list(APPEND result ${found})
+    file(GLOB found CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
+         ${CMAKE_SOURCE_DIR}/${dir}/*_gtk.* ${CMAKE_SOURCE_DIR}/${dir}/*_win32.*)
+    list(APPEND strays ${found})
   endforeach()
-  set(${out_var} ${result} PARENT_SCOPE)
+  if(strays)
+    message(FATAL_ERROR "toolkit files outside toolkit/gtk and toolkit/win32: ${strays}")
+  endif()
 endfunction()
 
 # One library per layer. A layer sees its own folders and, through what it links, the

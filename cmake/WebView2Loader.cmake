@@ -12,8 +12,8 @@ if(WIN32)
   if(VELUMBRA_WEBVIEW2_LOADER)
     set(shell_loader ${VELUMBRA_WEBVIEW2_LOADER})
   endif()
-  set(carriers velumbra velumbra_unit_tests)
-  set(carried_loaders ${shell_loader} ${built_loader})
+  set(carriers velumbra velumbra_unit_tests velumbra_toolkit_tests)
+  set(carried_loaders ${shell_loader} ${built_loader} ${built_loader})
   foreach(carrier loader IN ZIP_LISTS carriers carried_loaders)
     if(TARGET ${carrier})
       set(loader_rc ${CMAKE_BINARY_DIR}/generated/webview2_loader_${carrier}.rc)
@@ -27,8 +27,8 @@ if(WIN32)
   endforeach()
 endif()
 
-# The test runtime's engine library, carried by the unit tests as the resource TEST_ENGINE;
-# they install it as a runtime of their own.
+# The test runtime's engine library, carried by the unit tests and the toolkit's tests as the
+# resource TEST_ENGINE; they install it as a runtime of their own.
 if(WIN32 AND TARGET velumbra_unit_tests)
   add_library(velumbra_webview2_test_engine SHARED
     ${CMAKE_SOURCE_DIR}/tests/webview2_runtime/test_engine_win.cpp
@@ -46,8 +46,12 @@ if(WIN32 AND TARGET velumbra_unit_tests)
   set(test_engine ${CMAKE_BINARY_DIR}/webview2_test_runtime/EmbeddedBrowserWebView.dll)
   set(test_engine_rc ${CMAKE_BINARY_DIR}/generated/webview2_test_engine.rc)
   file(CONFIGURE OUTPUT ${test_engine_rc} CONTENT "TEST_ENGINE RCDATA \"${test_engine}\"\n" @ONLY)
-  target_sources(velumbra_unit_tests PRIVATE ${test_engine_rc})
-  add_dependencies(velumbra_unit_tests velumbra_webview2_test_engine)
-  set_source_files_properties(${test_engine_rc} TARGET_DIRECTORY velumbra_unit_tests
-                              PROPERTIES OBJECT_DEPENDS ${test_engine})
+  foreach(carrier velumbra_unit_tests velumbra_toolkit_tests)
+    if(TARGET ${carrier})
+      target_sources(${carrier} PRIVATE ${test_engine_rc})
+      add_dependencies(${carrier} velumbra_webview2_test_engine)
+      set_source_files_properties(${test_engine_rc} TARGET_DIRECTORY ${carrier}
+                                  PROPERTIES OBJECT_DEPENDS ${test_engine})
+    endif()
+  endforeach()
 endif()

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/tray_icon_gtk.h"
+#include "toolkit/gtk/tray_icon_gtk.h"
 
 namespace {
 

@@ -1,0 +1,613 @@
+#include "toolkit/gtk/web_view_gtk.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <webkit2/webkit2.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "browser/host_object_bridge.h"
+
+namespace velumbra {
+
+namespace {
+
+constexpr const char* kEventsWorldName = "velumbra-events";
+constexpr const char* kEventsHandlerName = "velumbraEvents";
+
+// Tells the shell when the top-level document's content has loaded.
+constexpr const char* kDomContentLoadedScript =
+    "document.addEventListener('DOMContentLoaded', () => "
+    "window.webkit.messageHandlers.velumbraEvents.postMessage('DOMContentLoaded'));";
+
+// One engine context per profile folder and mode: two contexts on one folder would fight
+// over its files, and tab pages share theirs.
+WebKitWebContext* WebContextFor(const std::string& folder, bool private_mode) {
+  static std::map<std::pair<std::string, bool>, WebKitWebContext*> contexts;
+  auto& context = contexts[{folder, private_mode}];
+  if (context != nullptr) return context;
+  WebKitWebsiteDataManager* manager = nullptr;
+  if (private_mode || folder.empty()) {
+    manager = webkit_website_data_manager_new_ephemeral();
+  } else {
+    // The engine's own layout: the profile lives in the subfolder EBWebView.
+    const std::string profile = folder + "/EBWebView";
+    const std::string cache = profile + "/Cache";
+    manager = webkit_website_data_manager_new("base-data-directory", profile.c_str(),
+                                              "base-cache-directory", cache.c_str(), nullptr);
+    // Cookies are kept only in memory unless a file is given.
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager),
+        (profile + "/cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  }
+  context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
+// How long an ending view waits for the engine's storage process to go.
+constexpr std::chrono::milliseconds kStorageProcessEndLimit{3000};
+
+// The engine's storage and network process goes on with what the page asked of it after the
+// page is gone, and writes into a profile folder deleted meanwhile. The profile is let go
+// only once that process has ended, as the other platform's engine lets go of its folder
+// when its browser process ends.
+std::vector<pid_t> ChildProcesses() {
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream list(task.path() / "children");
+    for (pid_t child = 0; list >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+std::string ProcessName(pid_t process) {
+  std::ifstream file("/proc/" + std::to_string(process) + "/comm");
+  std::string name;
+  std::getline(file, name);
+  return name;
+}
+
+// Running, as opposed to ended (a zombie not yet collected counts as ended).
+bool ProcessIsRunning(pid_t process) {
+  std::ifstream file("/proc/" + std::to_string(process) + "/stat");
+  std::string stat;
+  std::getline(file, stat);
+  const auto name_end = stat.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
+}
+
+void EndStorageProcesses() {
+  std::vector<pid_t> ended;
+  for (pid_t child : ChildProcesses()) {
+    if (ProcessName(child).rfind("WebKitNetwork", 0) != 0) continue;
+    if (kill(child, SIGTERM) == 0) ended.push_back(child);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kStorageProcessEndLimit;
+  while (std::chrono::steady_clock::now() < deadline &&
+         std::any_of(ended.begin(), ended.end(), ProcessIsRunning)) {
+    g_usleep(10000);
+  }
+}
+
+// Engine item names as the shell's menu rules know them.
+std::string MenuItemName(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+      return "emoji";
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+      return "cut";
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+      return "copy";
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+      return "paste";
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+      return "pasteAndMatchStyle";
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+      return "selectAll";
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
+      return "back";
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD:
+      return "forward";
+    case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
+      return "reload";
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+      return "saveImageAs";
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD:
+      return "copyImage";
+    default:
+      return "other";
+  }
+}
+
+// Windows virtual-key codes of the keys the shell looks at; 0 for the rest.
+std::uint32_t VirtualKeyOf(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_F4:
+      return 0x73;
+    case GDK_KEY_F5:
+      return 0x74;
+    case GDK_KEY_r:
+    case GDK_KEY_R:
+      return 0x52;
+    case GDK_KEY_F12:
+      return 0x7B;
+    case GDK_KEY_i:
+    case GDK_KEY_I:
+      return 0x49;
+    case GDK_KEY_Escape:
+      return 0x1B;
+    default:
+      return 0;
+  }
+}
+
+class WebKitBrowserControl final : public GtkBrowserControl {
+ public:
+  WebKitBrowserControl() {
+    container_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    g_object_ref_sink(container_);
+  }
+
+  ~WebKitBrowserControl() override {
+    *alive_ = false;
+    DestroyView();
+    gtk_widget_destroy(container_);
+    g_object_unref(container_);
+  }
+
+  GtkWidget* container() const override { return container_; }
+
+  void SetDataFolder(const std::string& folder) override {
+    RefuseWhileActive();
+    folder_ = folder;
+  }
+  void SetDataFolderExclusive(bool) override { RefuseWhileActive(); }
+  void SetPrivateMode(bool private_mode) override {
+    RefuseWhileActive();
+    private_ = private_mode;
+  }
+
+  void SetUri(const std::string& uri) override {
+    uri_ = uri;
+    if (view_ != nullptr && ready_) webkit_web_view_load_uri(view_, uri.c_str());
+  }
+
+  std::string CurrentUri() const override {
+    if (view_ != nullptr) {
+      if (const char* current = webkit_web_view_get_uri(view_)) return current;
+    }
+    return uri_;
+  }
+
+  void SetActive(bool active) override {
+    if (active == (view_ != nullptr)) return;
+    if (!active) {
+      DestroyView();
+      return;
+    }
+    RequireEngineVersion();
+    CreateView();
+    // Activation completes asynchronously, as the engine's does on every platform.
+    auto alive = alive_;
+    RunSoon([this, alive] {
+      if (!*alive || view_ == nullptr) return;
+      ready_ = true;
+      if (events_.OnActive) events_.OnActive(*this);
+      if (!uri_.empty()) webkit_web_view_load_uri(view_, uri_.c_str());
+    });
+  }
+
+  bool IsActive() const override { return view_ != nullptr; }
+
+  void SetProfileDeletedAfterClose(bool deleted) override {
+    profile_deleted_after_close_ = deleted;
+  }
+
+  void SetVisible(bool visible) override { gtk_widget_set_visible(container_, visible); }
+
+  void ApplySettings(const BrowserSettings& settings) override {
+    zoom_control_ = settings.zoom_control;
+    WebKitSettings* engine = webkit_web_view_get_settings(view_);
+    // Another engine's default is swipe on: the shell only ever switches it off.
+    webkit_settings_set_enable_back_forward_navigation_gestures(engine,
+                                                                !settings.swipe_navigation_off);
+    if (!settings.user_agent.empty()) {
+      webkit_settings_set_user_agent(engine, settings.user_agent.c_str());
+    }
+  }
+
+  void AddHostObject(const std::string& name, std::shared_ptr<TmyAutomation> object) override {
+    if (view_ == nullptr) throw std::runtime_error("The browser is not active");
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
+    if (host_object_ == nullptr &&
+        !webkit_user_content_manager_register_script_message_handler_with_reply(
+            content, kHostBridgeHandlerName, kHostBridgeWorldName)) {
+      throw std::runtime_error("The script message handler could not be registered");
+    }
+    host_object_ = std::move(object);
+    AddScript(content, HostObjectPageScript(name), nullptr);
+    AddScript(content, HostObjectRelayScript(), kHostBridgeWorldName);
+  }
+
+  void ClearBrowsingData(BrowsingDataKinds kinds, std::function<void()> on_success) override {
+    if (view_ == nullptr) return;
+    // WebKit keeps neither saved passwords nor autofill data: those kinds have nothing to
+    // clear here.
+    int types = 0;
+    if (kinds.Contains(BrowsingDataKind::DiskCache)) types |= WEBKIT_WEBSITE_DATA_DISK_CACHE;
+    if (kinds.Contains(BrowsingDataKind::CacheStorage)) {
+      types |= WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_OFFLINE_APPLICATION_CACHE |
+               WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS;
+    }
+    if (types == 0) return;
+    WebKitWebsiteDataManager* manager =
+        webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view_));
+    auto* done = new std::function<void()>(std::move(on_success));
+    webkit_website_data_manager_clear(
+        manager, static_cast<WebKitWebsiteDataTypes>(types), 0, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::function<void()>> callback(
+              static_cast<std::function<void()>*>(data));
+          if (webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
+                                                       nullptr) &&
+              *callback) {
+            (*callback)();
+          }
+        },
+        done);
+  }
+
+  std::string DocumentTitle() const override {
+    const char* title = view_ != nullptr ? webkit_web_view_get_title(view_) : nullptr;
+    return title != nullptr ? title : "";
+  }
+
+  void SetEvents(BrowserEvents events) override { events_ = std::move(events); }
+
+ private:
+  void RefuseWhileActive() const {
+    if (view_ != nullptr) throw std::logic_error("Only an inactive browser takes this option");
+  }
+
+  // The host object's replies need the script-message replies of WebKitGTK 2.40.
+  static void RequireEngineVersion() {
+    if (webkit_get_major_version() < 2 ||
+        (webkit_get_major_version() == 2 && webkit_get_minor_version() < 40)) {
+      throw std::runtime_error("WebKitGTK 2.40.0 or higher is required (found " +
+                               EngineRuntimeVersion() + ")");
+    }
+  }
+
+  static void RunSoon(std::function<void()> action) {
+    auto* task = new std::function<void()>(std::move(action));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
+  static void AddScript(WebKitUserContentManager* content, const std::string& source,
+                        const char* world) {
+    WebKitUserScript* script =
+        world == nullptr
+            ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+            : webkit_user_script_new_for_world(
+                  source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+
+  void CreateView() {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                         WebContextFor(folder_, private_), "user-content-manager",
+                                         content, nullptr));
+    // Held until DestroyView, so a window that destroys its children first leaves a valid
+    // object behind.
+    g_object_ref_sink(view_);
+    g_object_unref(content);
+    WebKitSettings* engine = webkit_web_view_get_settings(view_);
+    // The engine defaults of the other platform: developer tools on, and scripts may open
+    // windows (the shell turns every such request into a tab or a navigation).
+    webkit_settings_set_enable_developer_extras(engine, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(engine, TRUE);
+    // Without a compositing manager the display asks a window to repaint what a closed menu
+    // or dialog uncovered, and the engine's accelerated drawing leaves such areas showing the
+    // window's background until its next frame. There it draws without acceleration.
+    if (gdk_screen_is_composited(gtk_widget_get_screen(container_)) == FALSE) {
+      webkit_settings_set_hardware_acceleration_policy(engine,
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
+
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        content, kEventsHandlerName, kEventsWorldName);
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        kDomContentLoadedScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kEventsWorldName, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+
+    g_signal_connect(content, "script-message-received::velumbraEvents", G_CALLBACK(OnEventMessage),
+                     this);
+    g_signal_connect(content, "script-message-with-reply-received::velumbraHost",
+                     G_CALLBACK(OnHostMessage), this);
+    g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
+    g_signal_connect(view_, "notify::title", G_CALLBACK(OnTitle), this);
+    g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
+    g_signal_connect(view_, "key-press-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(view_, "key-release-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(view_, "scroll-event", G_CALLBACK(OnScroll), this);
+
+    gtk_box_pack_start(GTK_BOX(container_), GTK_WIDGET(view_), TRUE, TRUE, 0);
+    gtk_widget_show(GTK_WIDGET(view_));
+  }
+
+  void DestroyView() {
+    if (view_ == nullptr) return;
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
+    g_signal_handlers_disconnect_by_data(content, this);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    // The page's process ends now rather than when the engine gets round to it, so no write
+    // of the page reaches the profile after the view is gone (the profile may be deleted
+    // next).
+    webkit_web_view_terminate_web_process(view_);
+    if (profile_deleted_after_close_) EndStorageProcesses();
+    gtk_widget_destroy(GTK_WIDGET(view_));
+    g_object_unref(view_);
+    view_ = nullptr;
+    ready_ = false;
+    host_object_.reset();
+  }
+
+  static void OnEventMessage(WebKitUserContentManager*, JSCValue*, gpointer self) {
+    auto* control = static_cast<WebKitBrowserControl*>(self);
+    if (control->events_.OnDomContentLoaded) control->events_.OnDomContentLoaded(*control);
+  }
+
+  static gboolean OnHostMessage(WebKitUserContentManager*, JSCValue* value,
+                                WebKitScriptMessageReply* reply, gpointer self) {
+    auto* control = static_cast<WebKitBrowserControl*>(self);
+    const HostCallResult result = control->DispatchHostCall(value);
+    if (result.succeeded) {
+      JSCValue* nothing = jsc_value_new_undefined(jsc_value_get_context(value));
+      webkit_script_message_reply_return_value(reply, nothing);
+      g_object_unref(nothing);
+    } else {
+      webkit_script_message_reply_return_error_message(reply, result.error.c_str());
+    }
+    return TRUE;
+  }
+
+  HostCallResult DispatchHostCall(JSCValue* value) {
+    if (host_object_ == nullptr) return {false, "No host object"};
+    char* text = jsc_value_to_string(value);
+    const auto message = nlohmann::json::parse(text != nullptr ? text : "", nullptr, false);
+    g_free(text);
+    if (!message.is_object()) return {false, "Malformed call"};
+    HostCaller caller;
+    caller.origin = message.value("origin", "");
+    caller.top_level_document = message.value("topLevel", false);
+    // The call must also come from the document this view shows.
+    if (OriginOfUrl(CurrentUri()) != caller.origin) caller.top_level_document = false;
+    std::vector<std::string> arguments;
+    if (const auto args = message.find("args"); args != message.end() && args->is_array()) {
+      for (const auto& argument : *args) {
+        arguments.push_back(argument.is_string() ? argument.get<std::string>() : argument.dump());
+      }
+    }
+    // The object stays alive through the call even if the call closes this view.
+    const std::shared_ptr<TmyAutomation> object = host_object_;
+    return object->Invoke(message.value("method", ""), arguments, caller);
+  }
+
+  static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+    auto* control = static_cast<WebKitBrowserControl*>(self);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    if (uri != nullptr && control->events_.OnNewWindowRequested) {
+      // Handled after the signal returns; returning an existing view here would end the
+      // process, so the engine gets no window at all.
+      auto alive = control->alive_;
+      std::string target = uri;
+      RunSoon([control, alive, target] {
+        if (*alive && control->events_.OnNewWindowRequested) {
+          control->events_.OnNewWindowRequested(*control, target);
+        }
+      });
+    }
+    return nullptr;
+  }
+
+  static void OnTitle(WebKitWebView*, GParamSpec*, gpointer self) {
+    auto* control = static_cast<WebKitBrowserControl*>(self);
+    if (control->events_.OnDocumentTitleChanged) control->events_.OnDocumentTitleChanged(*control);
+  }
+
+  static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                WebKitHitTestResult*, gpointer self) {
+    static_cast<WebKitBrowserControl*>(self)->RebuildMenu(menu);
+    return FALSE;  // the engine shows the edited menu
+  }
+
+  void RebuildMenu(WebKitContextMenu* menu) {
+    if (!events_.OnContextMenuRequested) return;
+    std::vector<WebKitContextMenuItem*> offered_items;
+    std::vector<std::string> offered_names;
+    for (GList* item = webkit_context_menu_get_items(menu); item != nullptr; item = item->next) {
+      auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+      g_object_ref(entry);
+      offered_items.push_back(entry);
+      offered_names.push_back(MenuItemName(webkit_context_menu_item_get_stock_action(entry)));
+    }
+    const auto entries = events_.OnContextMenuRequested(*this, offered_names);
+    webkit_context_menu_remove_all(menu);
+    for (const auto& entry : entries) {
+      switch (entry.kind) {
+        case ContextMenuEntry::Kind::BuiltIn:
+          webkit_context_menu_append(menu, offered_items.at(entry.offered_index));
+          break;
+        case ContextMenuEntry::Kind::Separator:
+          webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+          break;
+        case ContextMenuEntry::Kind::Command:
+          webkit_context_menu_append(menu, CommandItem(entry));
+          break;
+      }
+    }
+    for (auto* item : offered_items) g_object_unref(item);
+  }
+
+  using CommandContext = std::pair<WebKitBrowserControl*, ShellCommand>;
+
+  static void OnCommandActivated(GSimpleAction*, GVariant*, gpointer data) {
+    const auto* context = static_cast<CommandContext*>(data);
+    WebKitBrowserControl* control = context->first;
+    if (control->events_.OnContextMenuCommand) {
+      control->events_.OnContextMenuCommand(*control, context->second);
+    }
+  }
+
+  WebKitContextMenuItem* CommandItem(const ContextMenuEntry& entry) {
+    GSimpleAction* action = g_simple_action_new("velumbra-command", nullptr);
+    g_signal_connect_data(
+        action, "activate", G_CALLBACK(OnCommandActivated), new CommandContext(this, entry.command),
+        [](gpointer data, GClosure*) { delete static_cast<CommandContext*>(data); },
+        GConnectFlags(0));
+    WebKitContextMenuItem* item =
+        webkit_context_menu_item_new_from_gaction(G_ACTION(action), entry.label.c_str(), nullptr);
+    g_object_unref(action);
+    return item;
+  }
+
+  static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
+    return static_cast<WebKitBrowserControl*>(self)->HandleKey(event) ? TRUE : FALSE;
+  }
+
+  bool HandleKey(const GdkEventKey* event) {
+    const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+    const bool pressed = event->type == GDK_KEY_PRESS;
+    if (pressed && ctrl && zoom_control_ && HandleZoomKey(event->keyval)) return true;
+    const std::uint32_t virtual_key = VirtualKeyOf(event->keyval);
+    if (virtual_key == 0) return false;
+    // A release counts as the page's only when its press came here as well.
+    bool press_reached_page = true;
+    if (pressed) {
+      presses_seen_.insert(event->hardware_keycode);
+    } else {
+      press_reached_page = presses_seen_.erase(event->hardware_keycode) > 0;
+    }
+    const bool alt = (event->state & GDK_MOD1_MASK) != 0;
+    KeyPress key;
+    key.virtual_key = virtual_key;
+    key.kind = pressed ? (alt ? KeyEventKind::SystemKeyDown : KeyEventKind::KeyDown)
+                       : (alt ? KeyEventKind::SystemKeyUp : KeyEventKind::KeyUp);
+    key.ctrl_held = ctrl;
+    key.shift_held = (event->state & GDK_SHIFT_MASK) != 0;
+    key.press_reached_page = press_reached_page;
+    bool handled = false;
+    if (events_.OnAcceleratorKeyPressed) events_.OnAcceleratorKeyPressed(*this, key, handled);
+    if (!handled && view_ != nullptr) RunEngineDefaultKey(key);
+    return handled;
+  }
+
+  // WebKitGTK has no browser accelerator keys of its own: the control does what the
+  // engine of the other platform does with the keys the shell let through. The page still
+  // gets the key, as it does there.
+  void RunEngineDefaultKey(const KeyPress& key) {
+    switch (EngineDefaultKeyAction(key)) {
+      case EngineKeyAction::Reload:
+        webkit_web_view_reload(view_);
+        break;
+      case EngineKeyAction::ShowDeveloperTools:
+        webkit_web_inspector_show(webkit_web_view_get_inspector(view_));
+        break;
+      case EngineKeyAction::None:
+        break;
+    }
+  }
+
+  bool HandleZoomKey(guint keyval) {
+    switch (keyval) {
+      case GDK_KEY_plus:
+      case GDK_KEY_equal:
+      case GDK_KEY_KP_Add:
+        Zoom(1.1);
+        return true;
+      case GDK_KEY_minus:
+      case GDK_KEY_KP_Subtract:
+        Zoom(1 / 1.1);
+        return true;
+      case GDK_KEY_0:
+      case GDK_KEY_KP_0:
+        webkit_web_view_set_zoom_level(view_, 1.0);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  void Zoom(double factor) {
+    const double level = webkit_web_view_get_zoom_level(view_) * factor;
+    webkit_web_view_set_zoom_level(view_, std::clamp(level, 0.25, 5.0));
+  }
+
+  static gboolean OnScroll(GtkWidget*, GdkEventScroll* event, gpointer self) {
+    auto* control = static_cast<WebKitBrowserControl*>(self);
+    if (!control->zoom_control_ || (event->state & GDK_CONTROL_MASK) == 0) return FALSE;
+    double delta_y = 0;
+    if (event->direction == GDK_SCROLL_UP) delta_y = -1;
+    if (event->direction == GDK_SCROLL_DOWN) delta_y = 1;
+    if (event->direction == GDK_SCROLL_SMOOTH)
+      gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), nullptr, &delta_y);
+    if (delta_y < 0) control->Zoom(1.1);
+    if (delta_y > 0) control->Zoom(1 / 1.1);
+    return TRUE;
+  }
+
+  GtkWidget* container_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  bool ready_ = false;
+  std::string folder_;
+  bool private_ = false;
+  bool profile_deleted_after_close_ = false;
+  std::string uri_;
+  bool zoom_control_ = false;
+  // Hardware key codes whose press this view received and whose release is still to come.
+  std::set<guint16> presses_seen_;
+  BrowserEvents events_;
+  std::shared_ptr<TmyAutomation> host_object_;
+  // Callbacks queued on the main loop check this before touching the control.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace
+
+std::unique_ptr<GtkBrowserControl> CreateGtkBrowserControl() {
+  return std::make_unique<WebKitBrowserControl>();
+}
+
+std::string EngineRuntimeVersion() {
+  return std::to_string(webkit_get_major_version()) + "." +
+         std::to_string(webkit_get_minor_version()) + "." +
+         std::to_string(webkit_get_micro_version());
+}
+
+}  // namespace velumbra

@@ -1,0 +1,212 @@
+#include <windows.h>
+// After windows.h, which the common controls' header needs first.
+#include <commctrl.h>
+#include <objbase.h>
+#include <shlwapi.h>
+#include <wincodec.h>
+
+#include <stdexcept>
+
+#include "toolkit/win32/dialogs_win32.h"
+#include "app/splash_rules.h"
+#include "toolkit/win32/win32_frame_rules.h"
+#include "toolkit/win32/window_base_win32.h"
+#include "payload/base64.h"
+#include "platform/win_text.h"
+
+namespace velumbra {
+
+namespace {
+
+constexpr const wchar_t* kSplashClass = L"TForm_Preview_Splash";
+constexpr int kBandHeight = 60;     // Panel_Bottom, design units
+constexpr int kProgressHeight = 8;  // the marquee along the band's top edge
+constexpr int kLabelMargin = 32;
+constexpr int kLabelTop = 12;
+constexpr int kLabelHeight = 40;
+constexpr int kFontHeight = 24;
+constexpr UINT kMarqueeIntervalMs = 30;
+
+// A picture decoded by the system's imaging component (BMP, ICO, GIF, JPEG, PNG, TIFF...),
+// as a 32-bit top-down bitmap. Empty data gives no picture; undecodable data throws.
+HBITMAP DecodePicture(const Bytes& data) {
+  if (data.empty()) return nullptr;
+  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IWICImagingFactory* factory = nullptr;
+  IStream* stream = nullptr;
+  IWICBitmapDecoder* decoder = nullptr;
+  IWICBitmapFrameDecode* frame = nullptr;
+  IWICFormatConverter* converter = nullptr;
+  HBITMAP bitmap = nullptr;
+  UINT width = 0;
+  UINT height = 0;
+  void* bits = nullptr;
+  HRESULT result = ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_PPV_ARGS(&factory));
+  if (SUCCEEDED(result)) {
+    stream = ::SHCreateMemStream(data.data(), static_cast<UINT>(data.size()));
+    result = stream != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+  if (SUCCEEDED(result)) {
+    result =
+        factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder);
+  }
+  if (SUCCEEDED(result)) result = decoder->GetFrame(0, &frame);
+  if (SUCCEEDED(result)) result = factory->CreateFormatConverter(&converter);
+  if (SUCCEEDED(result)) {
+    result = converter->Initialize(frame, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
+                                   nullptr, 0.0, WICBitmapPaletteTypeCustom);
+  }
+  if (SUCCEEDED(result)) result = converter->GetSize(&width, &height);
+  if (SUCCEEDED(result)) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = static_cast<LONG>(width);
+    info.bmiHeader.biHeight = -static_cast<LONG>(height);
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    result = bitmap != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+  if (SUCCEEDED(result)) {
+    result =
+        converter->CopyPixels(nullptr, width * 4, width * height * 4, static_cast<BYTE*>(bits));
+  }
+  for (IUnknown* object :
+       std::initializer_list<IUnknown*>{converter, frame, decoder, stream, factory}) {
+    if (object != nullptr) object->Release();
+  }
+  if (SUCCEEDED(com)) ::CoUninitialize();
+  if (FAILED(result)) {
+    if (bitmap != nullptr) ::DeleteObject(bitmap);
+    throw std::runtime_error("The splash picture is not in a format that can be shown");
+  }
+  return bitmap;
+}
+
+class Win32Splash final : public SplashWindow, private Win32Window {
+ public:
+  Win32Splash(HWND owner, const OptionSet& options)
+      : owner_(owner), picture_(DecodePicture(DecodeBase64(options.EX_Splash_Image))) {
+    RegisterWindowClass(kSplashClass, 0, ::GetSysColorBrush(COLOR_WINDOW));
+    const SplashTexts texts = SplashTextsFor(options);
+    const SplashWindowSize size = SplashSizeFor(
+        ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), options.EX_SplashScale);
+    // A caption bar without buttons or system menu: nothing closes it but the countdown.
+    Create(kSplashClass, WS_EX_DLGMODALFRAME, WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN,
+           platform::Utf8ToWide(texts.caption), owner, 0, 0, std::max(size.width, 1),
+           std::max(size.height, 1));
+    const int dpi = owner != nullptr ? static_cast<int>(::GetDpiForWindow(owner))
+                                     : static_cast<int>(::GetDpiForSystem());
+    const auto scale = [dpi](int units) { return ScaleDesignUnits(units, dpi); };
+    font_ = ::CreateFontW(-scale(kFontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                          CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Segoe UI");
+    RECT client{};
+    ::GetClientRect(hwnd(), &client);
+    band_top_ = std::max(0L, client.bottom - scale(kBandHeight));
+    progress_ = ::CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE | PBS_MARQUEE, 0,
+                                  band_top_, client.right, scale(kProgressHeight), hwnd(), nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(progress_, PBM_SETMARQUEE, TRUE, kMarqueeIntervalMs);
+    const int label_width = client.right / 2 - scale(kLabelMargin);
+    AddLabel(texts.detail, SS_LEFT, scale(kLabelMargin), band_top_ + scale(kLabelTop), label_width,
+             scale(kLabelHeight));
+    AddLabel(texts.version, SS_RIGHT, client.right / 2, band_top_ + scale(kLabelTop), label_width,
+             scale(kLabelHeight));
+    CentreOverScreen();
+    if (owner_ != nullptr && ::IsWindowEnabled(owner_)) {
+      ::EnableWindow(owner_, FALSE);
+      owner_disabled_ = true;
+    }
+    ::ShowWindow(hwnd(), SW_SHOW);
+    ::SetForegroundWindow(hwnd());
+  }
+
+  ~Win32Splash() override {
+    Close();
+    if (picture_ != nullptr) ::DeleteObject(picture_);
+    if (font_ != nullptr) ::DeleteObject(font_);
+  }
+
+  void Close() override {
+    if (owner_disabled_) {
+      ::EnableWindow(owner_, TRUE);
+      owner_disabled_ = false;
+      if (::IsWindowVisible(owner_)) ::SetForegroundWindow(owner_);
+    }
+    if (hwnd() != nullptr) ::DestroyWindow(hwnd());
+  }
+
+ private:
+  void AddLabel(const std::string& text, DWORD align, int x, int y, int width, int height) {
+    HWND label = ::CreateWindowExW(0, WC_STATICW, platform::Utf8ToWide(text).c_str(),
+                                   WS_CHILD | WS_VISIBLE | SS_NOPREFIX | align, x, y, width, height,
+                                   hwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+  }
+
+  void CentreOverScreen() {
+    RECT rect{};
+    ::GetWindowRect(hwnd(), &rect);
+    ::SetWindowPos(hwnd(), nullptr,
+                   (::GetSystemMetrics(SM_CXSCREEN) - (rect.right - rect.left)) / 2,
+                   (::GetSystemMetrics(SM_CYSCREEN) - (rect.bottom - rect.top)) / 2, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
+    switch (message) {
+      case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        HDC dc = ::BeginPaint(hwnd(), &paint);
+        RECT client{};
+        ::GetClientRect(hwnd(), &client);
+        RECT band{0, band_top_, client.right, client.bottom};
+        ::FillRect(dc, &band, ::GetSysColorBrush(COLOR_BTNFACE));
+        if (picture_ != nullptr) DrawPicture(dc, client.right, band_top_);
+        ::EndPaint(hwnd(), &paint);
+        return 0;
+      }
+      // The picture, the band and the labels drag the window: the whole client area acts as
+      // its caption.
+      case WM_NCHITTEST: {
+        const LRESULT hit = Win32Window::HandleMessage(message, wparam, lparam);
+        return hit == HTCLIENT ? HTCAPTION : hit;
+      }
+      case WM_CLOSE:
+        return 0;
+      default:
+        break;
+    }
+    return Win32Window::HandleMessage(message, wparam, lparam);
+  }
+
+  // Stretched over the area above the band.
+  void DrawPicture(HDC dc, int width, int height) {
+    BITMAP info{};
+    ::GetObjectW(picture_, sizeof(info), &info);
+    HDC memory = ::CreateCompatibleDC(dc);
+    HGDIOBJ previous = ::SelectObject(memory, picture_);
+    ::SetStretchBltMode(dc, HALFTONE);
+    ::StretchBlt(dc, 0, 0, width, height, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+    ::SelectObject(memory, previous);
+    ::DeleteDC(memory);
+  }
+
+  HWND owner_ = nullptr;
+  bool owner_disabled_ = false;
+  HBITMAP picture_ = nullptr;
+  HFONT font_ = nullptr;
+  HWND progress_ = nullptr;
+  LONG band_top_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<SplashWindow> ShowWin32Splash(HWND owner, const OptionSet& options) {
+  return std::make_unique<Win32Splash>(owner, options);
+}
+
+}  // namespace velumbra

@@ -1,0 +1,349 @@
+// The Windows browser control over the test runtime: the loader written out of this program
+// finds the runtime registered in the prefix, starts its engine, and the engine loads the
+// start page from the shell's own server, raises its events through the message loop and
+// records what it is asked. No window of the shell is needed, only a parent for the engine.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "browser/host_object.h"
+#include "toolkit/win32/web_view_win32.h"
+#include "server/http_server.h"
+#include "server/memory_reply_body.h"
+#include "server/web_server_platform.h"
+#include "tests/unit/http_test_client.h"
+#include "tests/unit/scoped_environment.h"
+#include "tests/unit/webview2_test_runtime_win.h"
+
+namespace velumbra {
+namespace {
+
+using testing::InstalledTestRuntime;
+using testing::RealRuntimeRegistered;
+using testing::ScopedEnvironmentVariable;
+using testing::TestFolder;
+using testing::WrittenLoader;
+
+constexpr const char* kSegment = "/Velumbra/123456789012345678/";
+constexpr const char* kPage =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Velumbra Test Page</title>"
+    "</head><body>test</body></html>";
+
+// The loader of this program, written once: the process keeps the first loader it loads.
+const std::string& LoaderPath() {
+  static WrittenLoader* loader = new WrittenLoader();
+  return loader->path();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class WebView2TestRuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (RealRuntimeRegistered()) GTEST_SKIP() << "a WebView2 runtime is registered here";
+    runtime_ = std::make_unique<InstalledTestRuntime>("120.0.2210.91");
+    server_ = CreateHttpServer();
+    host_ = SystemWebServerPlatform().served_host;
+    const std::string port = std::to_string(testing::ServerTestPort());
+    base_url_ = "http://" + host_ + ":" + port + kSegment;
+    server_->Start(base_url_, testing::ServerTestPort(), [](const HttpRequest& request) {
+      if (request.path == std::string(kSegment) + "index.html") {
+        return TextReply(200, "text/html; charset=utf-8", kPage);
+      }
+      return PlainTextReply(404, "not found");
+    });
+    start_url_ = "http://localhost:" + port + kSegment + "index.html";
+    // A message-only window is parent enough: the engine only needs a window, and the tests
+    // run without a display.
+    parent_ = ::CreateWindowExW(0, L"STATIC", L"parent", 0, 0, 0, 800, 600, HWND_MESSAGE, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(parent_, nullptr);
+    control_ = CreateWin32BrowserControl(parent_, RECT{0, 0, 800, 600}, LoaderEngine(LoaderPath()));
+    journal_start_ = runtime_->Journal().size();
+  }
+
+  void TearDown() override {
+    control_.reset();
+    // Callbacks still queued for the engine run before it goes.
+    Pump([] { return false; }, 50);
+    if (parent_ != nullptr) ::DestroyWindow(parent_);
+  }
+
+  // Runs the thread's message loop until `done` holds or `limit_ms` have passed.
+  static bool Pump(const std::function<bool()>& done, DWORD limit_ms = 30000) {
+    const ULONGLONG end = ::GetTickCount64() + limit_ms;
+    while (!done()) {
+      if (::GetTickCount64() >= end) return false;
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      for (MSG message; ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+      }
+    }
+    return true;
+  }
+
+  // The engine's journal since this test began.
+  std::vector<std::string> Journal() const {
+    return Lines(runtime_->Journal().substr(journal_start_));
+  }
+
+  // Activates the control on the start page and waits for the page's DOM.
+  void ActivateOnStartPage(BrowserEvents events) {
+    auto loaded = std::make_shared<int>(0);
+    auto outer = events.OnDomContentLoaded;
+    events.OnDomContentLoaded = [loaded, outer](BrowserControl& sender) {
+      ++*loaded;
+      if (outer) outer(sender);
+    };
+    loaded_ = loaded;
+    control_->SetEvents(events);
+    control_->SetUri(start_url_);
+    control_->SetActive(true);
+    ASSERT_TRUE(Pump([&] { return *loaded > 0; })) << ::testing::PrintToString(Journal());
+  }
+
+  std::unique_ptr<InstalledTestRuntime> runtime_;
+  std::unique_ptr<HttpServer> server_;
+  std::string host_;
+  std::string base_url_;
+  std::string start_url_;
+  HWND parent_ = nullptr;
+  std::unique_ptr<Win32BrowserControl> control_;
+  std::size_t journal_start_ = 0;
+  std::shared_ptr<int> loaded_;
+};
+
+TEST_F(WebView2TestRuntimeTest, TheStartPageComesFromTheServerAndItsTitleAndSettingsFollow) {
+  TestFolder profile;
+  const std::string profile_folder = platform::PathToUtf8(profile.path());
+  control_->SetDataFolder(profile_folder);
+  control_->SetPrivateMode(true);
+  BrowserSettings settings;
+  settings.status_bar = true;
+  settings.swipe_navigation_off = true;
+  settings.pinch_zoom = false;
+  settings.user_agent = "VelumbraTest/1.0";
+  settings.autofill = false;
+  settings.password_autosave = true;
+  settings.zoom_control = false;
+  int titles = 0;
+  std::string title_seen;
+  BrowserEvents events;
+  events.OnActive = [&](BrowserControl& sender) { sender.ApplySettings(settings); };
+  events.OnDocumentTitleChanged = [&](BrowserControl& sender) {
+    ++titles;
+    title_seen = sender.DocumentTitle();
+  };
+  ActivateOnStartPage(events);
+
+  const auto journal = Journal();
+  EXPECT_TRUE(Contains(journal, "Environment folder=" + profile_folder + " exclusive=0"));
+  EXPECT_TRUE(Contains(journal, "CreateController private=1"));
+  EXPECT_TRUE(Contains(journal, "Fetched=200 " + start_url_)) << ::testing::PrintToString(journal);
+  EXPECT_EQ(titles, 1);
+  EXPECT_EQ(title_seen, "Velumbra Test Page");
+  EXPECT_EQ(control_->DocumentTitle(), "Velumbra Test Page");
+  EXPECT_EQ(control_->CurrentUri(), start_url_);
+
+  // The settings reach the engine in the shell's order, before the first navigation.
+  std::vector<std::string> written;
+  for (const std::string& line : journal) {
+    if (line.rfind("Settings.", 0) == 0 || line.rfind("DefaultDownload", 0) == 0 ||
+        line.rfind("Navigate=", 0) == 0) {
+      written.push_back(line);
+    }
+  }
+  EXPECT_EQ(written,
+            (std::vector<std::string>{
+                "Settings.IsStatusBarEnabled=1", "Settings.IsSwipeNavigationEnabled=0",
+                "Settings.IsPinchZoomEnabled=0", "DefaultDownloadDialogCornerAlignment=3",
+                "Settings.UserAgent=VelumbraTest/1.0", "Settings.IsGeneralAutofillEnabled=0",
+                "Settings.IsPasswordAutosaveEnabled=1", "Settings.IsZoomControlEnabled=0",
+                "Navigate=" + start_url_}));
+}
+
+TEST_F(WebView2TestRuntimeTest, NewWindowsMenusAndKeysGoToTheWindowLogic) {
+  std::vector<std::string> new_windows;
+  std::vector<std::string> offered;
+  std::vector<ShellCommand> commands;
+  std::vector<KeyPress> keys;
+  BrowserEvents events;
+  events.OnNewWindowRequested = [&](BrowserControl&, const std::string& uri) {
+    new_windows.push_back(uri);
+  };
+  events.OnContextMenuRequested = [&](BrowserControl&, const std::vector<std::string>& names) {
+    offered = names;
+    return std::vector<ContextMenuEntry>{BuiltInEntry("reload", 2), SeparatorEntry(),
+                                         CommandEntry(ShellCommand::About, "About", "")};
+  };
+  events.OnContextMenuCommand = [&](BrowserControl&, ShellCommand command) {
+    commands.push_back(command);
+  };
+  events.OnAcceleratorKeyPressed = [&](BrowserControl&, const KeyPress& key, bool& handled) {
+    keys.push_back(key);
+    handled = key.virtual_key == VK_F4 || (key.virtual_key == 'I' && key.ctrl_held);
+  };
+  ActivateOnStartPage(events);
+
+  const std::string popup = base_url_ + "popup.html";
+  EXPECT_EQ(runtime_->Command("new-window " + popup), S_OK);
+  EXPECT_EQ(new_windows, std::vector<std::string>{popup});
+
+  EXPECT_EQ(runtime_->Command("context-menu"), S_OK);
+  EXPECT_EQ(offered, (std::vector<std::string>{"back", "forward", "reload", "saveAs", "print",
+                                               "inspectElement"}));
+  EXPECT_EQ(runtime_->Command("select 2"), S_OK);
+  EXPECT_EQ(commands, std::vector<ShellCommand>{ShellCommand::About});
+
+  struct Key {
+    const char* command;
+    std::uint32_t virtual_key;
+    bool ctrl, shift;
+  };
+  for (const Key& key :
+       {Key{"key 115", VK_F4, false, false}, Key{"key 73 ctrl shift", 'I', true, true},
+        Key{"key 65", 'A', false, false}}) {
+    EXPECT_EQ(runtime_->Command(key.command), S_OK);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys.back().virtual_key, key.virtual_key) << key.command;
+    EXPECT_EQ(keys.back().ctrl_held, key.ctrl) << key.command;
+    EXPECT_EQ(keys.back().shift_held, key.shift) << key.command;
+  }
+
+  const auto journal = Journal();
+  EXPECT_TRUE(Contains(journal, "NewWindowRequested=" + popup + " handled"));
+  EXPECT_TRUE(Contains(journal, "ContextMenu=reload|-|custom:About"))
+      << ::testing::PrintToString(journal);
+  EXPECT_TRUE(Contains(journal, "ContextMenuSelected=custom:About"));
+  EXPECT_TRUE(Contains(journal, "AcceleratorKeyPressed=115 handled"));
+  EXPECT_TRUE(Contains(journal, "AcceleratorKeyPressed=73 ctrl shift handled"));
+  EXPECT_TRUE(Contains(journal, "AcceleratorKeyPressed=65 to the page"));
+}
+
+TEST_F(WebView2TestRuntimeTest, TheHostObjectActsOnlyForTheOwnTopLevelDocument) {
+  int terminations = 0;
+  HostActions actions;
+  actions.terminate_application = [&] { ++terminations; };
+  BrowserEvents events;
+  events.OnActive = [&](BrowserControl& sender) {
+    sender.AddHostObject(kHostObjectName,
+                         std::make_shared<TmyAutomation>(actions, TrustedHostOrigin(start_url_)));
+  };
+  ActivateOnStartPage(events);
+
+  EXPECT_EQ(runtime_->Command("host-call frame Demo CloseProgram"), S_OK);
+  EXPECT_EQ(terminations, 0);
+  EXPECT_EQ(runtime_->Command("host-call top Demo ChangeSkin Carbon"), S_OK);
+  EXPECT_EQ(runtime_->Command("host-call top Demo CloseProgram"), S_OK);
+  EXPECT_EQ(terminations, 1);
+
+  // The page moves to another origin (the same server under another name).
+  const std::string elsewhere =
+      "http://127.0.0.1:" + std::to_string(testing::ServerTestPort()) + kSegment + "index.html";
+  const int loads = *loaded_;
+  EXPECT_EQ(runtime_->Command("navigate " + elsewhere), S_OK);
+  ASSERT_TRUE(Pump([&] { return *loaded_ > loads; }));
+  EXPECT_EQ(runtime_->Command("host-call top Demo CloseProgram"), S_OK);
+  EXPECT_EQ(terminations, 1);
+
+  const auto journal = Journal();
+  EXPECT_TRUE(Contains(journal, "AddHostObjectToScript=Demo"));
+  EXPECT_TRUE(Contains(journal, "HostCall Demo.CloseProgram from frame: no such object"));
+  EXPECT_TRUE(
+      Contains(journal, "HostCall Demo.ChangeSkin from top of " + start_url_ + "=0x00000000"));
+  EXPECT_TRUE(
+      Contains(journal, "HostCall Demo.CloseProgram from top of " + start_url_ + "=0x00000000"));
+  EXPECT_TRUE(
+      Contains(journal, "HostCall Demo.CloseProgram from top of " + elsewhere + "=0x80070005"))
+      << ::testing::PrintToString(journal);
+}
+
+TEST_F(WebView2TestRuntimeTest, ClearingAsksTheProfileAndReportsItsSuccess) {
+  ActivateOnStartPage({});
+  int successes = 0;
+  control_->ClearBrowsingData(KindsToClear(2), [&] { ++successes; });
+  ASSERT_TRUE(Pump([&] { return successes > 0; }));
+  EXPECT_EQ(successes, 1);
+  // Cache storage, disk cache, general autofill and saved passwords.
+  EXPECT_TRUE(Contains(
+      Journal(), "Profile.ClearBrowsingData=" + std::to_string(0x10 | 0x100 | 0x400 | 0x800)));
+}
+
+// A shell under test runs in a process of its own: its engine takes commands from a file the
+// test appends to and writes its journal to a file the test reads.
+TEST_F(WebView2TestRuntimeTest, CommandsComeFromAFileAndTheJournalGoesToOne) {
+  TestFolder files;
+  const std::string commands = files.File("commands.txt");
+  const std::string journal = files.File("journal.txt");
+  std::ofstream(platform::PathFromUtf8(commands)).flush();
+  ScopedEnvironmentVariable command_file("VELUMBRA_TEST_ENGINE_COMMANDS", commands);
+  ScopedEnvironmentVariable journal_file("VELUMBRA_TEST_ENGINE_JOURNAL", journal);
+  std::vector<std::string> new_windows;
+  BrowserEvents events;
+  events.OnNewWindowRequested = [&](BrowserControl&, const std::string& uri) {
+    new_windows.push_back(uri);
+  };
+  ActivateOnStartPage(events);
+
+  const std::string popup = base_url_ + "popup.html";
+  {
+    std::ofstream out(platform::PathFromUtf8(commands), std::ios::app | std::ios::binary);
+    out << "new-window " << popup << "\r\nno-such-command\n";
+    out << "key 115";  // not yet a whole line
+  }
+  const auto written = [&] {
+    std::ifstream in(platform::PathFromUtf8(journal), std::ios::binary);
+    return Lines(std::string(std::istreambuf_iterator<char>(in), {}));
+  };
+  ASSERT_TRUE(Pump([&] { return Contains(written(), "Command no-such-command=0x80070057"); }));
+  EXPECT_EQ(new_windows, std::vector<std::string>{popup});
+  std::ofstream(platform::PathFromUtf8(commands), std::ios::app | std::ios::binary) << "\n";
+  ASSERT_TRUE(Pump([&] { return Contains(written(), "Command key 115=0x00000000"); }));
+
+  const auto lines = written();
+  EXPECT_TRUE(Contains(lines, "Fetched=200 " + start_url_));
+  EXPECT_TRUE(Contains(lines, "Command new-window " + popup + "=0x00000000"));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "NewWindowRequested=" + popup + " handled"), 1);
+}
+
+TEST(WebView2TestRuntimeTooOldTest, AnOlderRuntimeIsNotStarted) {
+  if (RealRuntimeRegistered()) GTEST_SKIP() << "a WebView2 runtime is registered here";
+  InstalledTestRuntime runtime("111.0.1661.43");
+  HWND parent = ::CreateWindowExW(0, L"STATIC", L"parent", 0, 0, 0, 100, 100, HWND_MESSAGE, nullptr,
+                                  nullptr, nullptr);
+  auto control =
+      CreateWin32BrowserControl(parent, RECT{0, 0, 100, 100}, LoaderEngine(LoaderPath()));
+  const std::size_t before = runtime.Journal().size();
+  try {
+    control->SetActive(true);
+    ADD_FAILURE() << "an older runtime was started";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "WebView2 Runtime 111.0.1661.44 or higher is required");
+  }
+  EXPECT_FALSE(control->IsActive());
+  EXPECT_EQ(runtime.Journal().size(), before);
+  control.reset();
+  ::DestroyWindow(parent);
+}
+
+}  // namespace
+}  // namespace velumbra

@@ -1,0 +1,526 @@
+#include "toolkit/win32/web_view_win32.h"
+
+#include <objbase.h>
+
+#include <exception>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "browser/host_object_dispatch_win.h"
+#include "browser/webview2_callback_win.h"
+#include "browser/webview2_environment_options_win.h"
+#include "browser/webview2_loader_library_win.h"
+#include "extras/resource_utils.h"
+#include "platform/win_text.h"
+
+namespace velumbra {
+
+namespace {
+
+using webview2::ComPtr;
+using webview2::MakeCallback;
+namespace wv = webview2;
+
+[[noreturn]] void RaiseEngineFailure(HRESULT result, const char* what) {
+  throw std::runtime_error(std::string(what) + ": " +
+                           platform::SystemErrorText(static_cast<unsigned long>(result)));
+}
+
+void Check(HRESULT result, const char* what) {
+  if (FAILED(result)) RaiseEngineFailure(result, what);
+}
+
+template <typename Interface>
+ComPtr<Interface> Require(const ComPtr<Interface>& object, const char* what) {
+  if (!object) RaiseEngineFailure(E_NOINTERFACE, what);
+  return object;
+}
+
+// A string the engine handed out, freed with CoTaskMemFree.
+std::string TakeText(LPWSTR text) {
+  std::string result = text != nullptr ? platform::WideToUtf8(text) : std::string();
+  ::CoTaskMemFree(text);
+  return result;
+}
+
+KeyEventKind KindOf(wv::KeyEventKind kind) {
+  switch (kind) {
+    case wv::KeyEventKind::KeyUp:
+      return KeyEventKind::KeyUp;
+    case wv::KeyEventKind::SystemKeyDown:
+      return KeyEventKind::SystemKeyDown;
+    case wv::KeyEventKind::SystemKeyUp:
+      return KeyEventKind::SystemKeyUp;
+    case wv::KeyEventKind::KeyDown:
+      break;
+  }
+  return KeyEventKind::KeyDown;
+}
+
+wv::BrowsingDataKinds EngineKinds(BrowsingDataKinds kinds) {
+  auto bits = static_cast<wv::BrowsingDataKinds>(0);
+  const std::pair<BrowsingDataKind, wv::BrowsingDataKinds> table[] = {
+      {BrowsingDataKind::CacheStorage, wv::BrowsingDataKinds::CacheStorage},
+      {BrowsingDataKind::DiskCache, wv::BrowsingDataKinds::DiskCache},
+      {BrowsingDataKind::GeneralAutofill, wv::BrowsingDataKinds::GeneralAutofill},
+      {BrowsingDataKind::PasswordAutosave, wv::BrowsingDataKinds::PasswordAutosave},
+  };
+  for (const auto& [kind, engine_kind] : table) {
+    if (kinds.Contains(kind)) bits = bits | engine_kind;
+  }
+  return bits;
+}
+
+// The icon's PNG bytes as the stream the engine reads; empty for no icon.
+ComPtr<IStream> IconStream(const std::string& png) {
+  ComPtr<IStream> stream;
+  if (png.empty() || FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, stream.Receive()))) return {};
+  ULONG written = 0;
+  if (FAILED(stream->Write(png.data(), static_cast<ULONG>(png.size()), &written))) return {};
+  LARGE_INTEGER start{};
+  stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  return stream;
+}
+
+class WebView2BrowserControl final : public Win32BrowserControl {
+ public:
+  WebView2BrowserControl(HWND parent, const RECT& bounds, WebView2Engine engine)
+      : parent_(parent), bounds_(bounds), engine_(std::move(engine)) {
+    // The engine's objects live in the UI thread's single-threaded apartment.
+    const HRESULT apartment = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    joined_apartment_ = SUCCEEDED(apartment);
+  }
+
+  ~WebView2BrowserControl() override {
+    *alive_ = false;
+    Close();
+    if (joined_apartment_) ::CoUninitialize();
+  }
+
+  void SetBounds(const RECT& bounds) override {
+    bounds_ = bounds;
+    if (controller_) controller_->put_Bounds(bounds_);
+  }
+
+  void Focus() override {
+    if (controller_) controller_->MoveFocus(wv::MoveFocusReason::Programmatic);
+  }
+
+  void SetDataFolder(const std::string& folder) override {
+    RefuseWhileActive();
+    folder_ = folder;
+  }
+  void SetDataFolderExclusive(bool exclusive) override {
+    RefuseWhileActive();
+    exclusive_ = exclusive;
+  }
+  void SetPrivateMode(bool private_mode) override {
+    RefuseWhileActive();
+    private_ = private_mode;
+  }
+
+  void SetUri(const std::string& uri) override {
+    uri_ = uri;
+    if (web_view_) Check(web_view_->Navigate(platform::Utf8ToWide(uri).c_str()), "Navigate");
+  }
+
+  std::string CurrentUri() const override {
+    if (web_view_) {
+      LPWSTR source = nullptr;
+      if (SUCCEEDED(web_view_->get_Source(&source))) return TakeText(source);
+    }
+    return uri_;
+  }
+
+  void SetActive(bool active) override {
+    if (active == IsActive()) return;
+    if (!active) {
+      Close();
+      return;
+    }
+    engine_.require_supported_runtime();
+    auto options =
+        ComPtr<wv::ICoreWebView2EnvironmentOptions>::Adopt(wv::EnvironmentOptions::Create());
+    Check(Require(options.As<wv::ICoreWebView2EnvironmentOptions2>(), "Environment options")
+              ->put_ExclusiveUserDataFolderAccess(exclusive_ ? TRUE : FALSE),
+          "Environment options");
+    const unsigned activation = ++activation_;
+    auto alive = alive_;
+    auto completed = MakeCallback<wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                                  HRESULT, wv::ICoreWebView2Environment*>(
+        [this, alive, activation](HRESULT result, wv::ICoreWebView2Environment* environment) {
+          if (*alive && activation == activation_) {
+            Guarded([&] { OnEnvironmentCreated(result, environment); });
+          }
+          return S_OK;
+        });
+    activating_ = true;
+    const HRESULT started = engine_.create_environment(folder_, options.get(), completed.get());
+    if (FAILED(started)) {
+      activating_ = false;
+      RaiseEngineFailure(started, "CreateCoreWebView2EnvironmentWithOptions");
+    }
+  }
+
+  bool IsActive() const override { return activating_ || controller_; }
+
+  void SetVisible(bool visible) override {
+    visible_ = visible;
+    if (controller_) controller_->put_IsVisible(visible ? TRUE : FALSE);
+  }
+
+  // The table's order: status bar, swipe, pinch zoom, download dialog corner, user agent,
+  // autofill, password autosave, zoom control.
+  void ApplySettings(const BrowserSettings& settings) override {
+    const auto web_view = Require(web_view_, "The browser is not active");
+    ComPtr<wv::ICoreWebView2Settings> engine_settings;
+    Check(web_view->get_Settings(engine_settings.Receive()), "Settings");
+    const auto settings6 =
+        Require(engine_settings.As<wv::ICoreWebView2Settings6>(), "ICoreWebView2Settings6");
+    Check(settings6->put_IsStatusBarEnabled(settings.status_bar), "IsStatusBarEnabled");
+    if (settings.swipe_navigation_off) {
+      Check(settings6->put_IsSwipeNavigationEnabled(FALSE), "IsSwipeNavigationEnabled");
+    }
+    Check(settings6->put_IsPinchZoomEnabled(settings.pinch_zoom), "IsPinchZoomEnabled");
+    Check(Require(web_view.As<wv::ICoreWebView2_9>(), "ICoreWebView2_9")
+              ->put_DefaultDownloadDialogCornerAlignment(
+                  wv::DownloadDialogCornerAlignment::BottomRight),
+          "DefaultDownloadDialogCornerAlignment");
+    if (!settings.user_agent.empty()) {
+      Check(settings6->put_UserAgent(platform::Utf8ToWide(settings.user_agent).c_str()),
+            "UserAgent");
+    }
+    Check(settings6->put_IsGeneralAutofillEnabled(settings.autofill), "IsGeneralAutofillEnabled");
+    Check(settings6->put_IsPasswordAutosaveEnabled(settings.password_autosave),
+          "IsPasswordAutosaveEnabled");
+    Check(settings6->put_IsZoomControlEnabled(settings.zoom_control), "IsZoomControlEnabled");
+  }
+
+  void AddHostObject(const std::string& name, std::shared_ptr<TmyAutomation> object) override {
+    const auto web_view = Require(web_view_, "The browser is not active");
+    auto alive = alive_;
+    // The object may outlive this control (a script can hold it); then no document admits it.
+    const auto dispatch = ComPtr<ImyAutomation>::Adopt(CreateHostObjectDispatch(
+        std::move(object), [this, alive] { return *alive ? EngineSource() : std::string(); }));
+    VARIANT value;
+    ::VariantInit(&value);
+    value.vt = VT_DISPATCH;
+    value.pdispVal = dispatch.get();
+    Check(web_view->AddHostObjectToScript(platform::Utf8ToWide(name).c_str(), &value),
+          "AddHostObjectToScript");
+  }
+
+  void ClearBrowsingData(BrowsingDataKinds kinds, std::function<void()> on_success) override {
+    if (!web_view_ || kinds.empty()) return;
+    ComPtr<wv::ICoreWebView2Profile> profile;
+    Check(Require(web_view_.As<wv::ICoreWebView2_13>(), "ICoreWebView2_13")
+              ->get_Profile(profile.Receive()),
+          "Profile");
+    auto alive = alive_;
+    auto completed = MakeCallback<wv::ICoreWebView2ClearBrowsingDataCompletedHandler, HRESULT>(
+        [this, alive, on_success = std::move(on_success)](HRESULT result) {
+          // A failure is not reported.
+          if (*alive && SUCCEEDED(result) && on_success) Guarded(on_success);
+          return S_OK;
+        });
+    Check(Require(profile.As<wv::ICoreWebView2Profile2>(), "ICoreWebView2Profile2")
+              ->ClearBrowsingData(EngineKinds(kinds), completed.get()),
+          "ClearBrowsingData");
+  }
+
+  std::string DocumentTitle() const override {
+    LPWSTR title = nullptr;
+    if (!web_view_ || FAILED(web_view_->get_DocumentTitle(&title))) return {};
+    return TakeText(title);
+  }
+
+  void SetEvents(BrowserEvents events) override { events_ = std::move(events); }
+
+ private:
+  // The address of the page the engine shows; empty while no engine runs.
+  std::string EngineSource() const {
+    LPWSTR source = nullptr;
+    if (!web_view_ || FAILED(web_view_->get_Source(&source))) return {};
+    return TakeText(source);
+  }
+
+  void RefuseWhileActive() const {
+    if (IsActive()) throw std::runtime_error("The browser's options cannot change while it runs");
+  }
+
+  // An error escaping an engine callback is shown in the default error box and goes no
+  // further: the engine's call must return normally.
+  void Guarded(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const std::exception& error) {
+      if (engine_.report_error) {
+        engine_.report_error(error.what());
+      } else {
+        ::MessageBoxW(parent_, platform::Utf8ToWide(error.what()).c_str(), L"Velumbra",
+                      MB_ICONERROR | MB_OK);
+      }
+    }
+  }
+
+  void OnEnvironmentCreated(HRESULT result, wv::ICoreWebView2Environment* environment) {
+    if (FAILED(result) || environment == nullptr) {
+      activating_ = false;
+      RaiseEngineFailure(FAILED(result) ? result : E_POINTER, "The browser engine did not start");
+    }
+    environment_ = ComPtr<wv::ICoreWebView2Environment>::Share(environment);
+    const unsigned activation = activation_;
+    auto alive = alive_;
+    auto completed = MakeCallback<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                  HRESULT, wv::ICoreWebView2Controller*>(
+        [this, alive, activation](HRESULT result, wv::ICoreWebView2Controller* controller) {
+          if (*alive && activation == activation_) {
+            Guarded([&] { OnControllerCreated(result, controller); });
+          }
+          return S_OK;
+        });
+    HRESULT started = E_NOINTERFACE;
+    if (const auto environment10 = environment_.As<wv::ICoreWebView2Environment10>()) {
+      ComPtr<wv::ICoreWebView2ControllerOptions> options;
+      Check(environment10->CreateCoreWebView2ControllerOptions(options.Receive()),
+            "CreateCoreWebView2ControllerOptions");
+      Check(options->put_IsInPrivateModeEnabled(private_ ? TRUE : FALSE), "IsInPrivateModeEnabled");
+      started = environment10->CreateCoreWebView2ControllerWithOptions(parent_, options.get(),
+                                                                       completed.get());
+    } else if (!private_) {
+      started = environment_->CreateCoreWebView2Controller(parent_, completed.get());
+    }
+    if (FAILED(started)) {
+      activating_ = false;
+      environment_ = nullptr;
+      RaiseEngineFailure(started, "CreateCoreWebView2Controller");
+    }
+  }
+
+  void OnControllerCreated(HRESULT result, wv::ICoreWebView2Controller* controller) {
+    activating_ = false;
+    if (FAILED(result) || controller == nullptr) {
+      environment_ = nullptr;
+      RaiseEngineFailure(FAILED(result) ? result : E_POINTER, "The browser engine did not start");
+    }
+    controller_ = ComPtr<wv::ICoreWebView2Controller>::Share(controller);
+    controller_->put_Bounds(bounds_);
+    controller_->put_IsVisible(visible_ ? TRUE : FALSE);
+    Check(controller_->get_CoreWebView2(web_view_.Receive()), "CoreWebView2");
+    AttachEvents();
+    if (events_.OnActive) events_.OnActive(*this);
+    if (web_view_ && !uri_.empty()) SetUri(uri_);
+  }
+
+  // Each engine event calls the handler set for it, if any, while this control lives.
+  template <typename Handler, typename... Arguments>
+  ComPtr<Handler> EventHandler(std::type_identity_t<std::function<void(Arguments...)>> body) {
+    auto alive = alive_;
+    return MakeCallback<Handler, Arguments...>(
+        [this, alive, body = std::move(body)](Arguments... arguments) {
+          if (*alive) Guarded([&] { body(arguments...); });
+          return S_OK;
+        });
+  }
+
+  void AttachEvents() {
+    EventRegistrationToken token{};
+    Check(controller_->add_AcceleratorKeyPressed(
+              EventHandler<wv::ICoreWebView2AcceleratorKeyPressedEventHandler,
+                           wv::ICoreWebView2Controller*,
+                           wv::ICoreWebView2AcceleratorKeyPressedEventArgs*>(
+                  [this](wv::ICoreWebView2Controller*,
+                         wv::ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                    OnAcceleratorKey(args);
+                  })
+                  .get(),
+              &token),
+          "AcceleratorKeyPressed");
+    Check(web_view_->add_NewWindowRequested(
+              EventHandler<wv::ICoreWebView2NewWindowRequestedEventHandler, wv::ICoreWebView2*,
+                           wv::ICoreWebView2NewWindowRequestedEventArgs*>(
+                  [this](wv::ICoreWebView2*, wv::ICoreWebView2NewWindowRequestedEventArgs* args) {
+                    OnNewWindowRequested(args);
+                  })
+                  .get(),
+              &token),
+          "NewWindowRequested");
+    Check(web_view_->add_DocumentTitleChanged(
+              EventHandler<wv::ICoreWebView2DocumentTitleChangedEventHandler, wv::ICoreWebView2*,
+                           IUnknown*>([this](wv::ICoreWebView2*, IUnknown*) {
+                if (events_.OnDocumentTitleChanged) events_.OnDocumentTitleChanged(*this);
+              }).get(),
+              &token),
+          "DocumentTitleChanged");
+    Check(Require(web_view_.As<wv::ICoreWebView2_2>(), "ICoreWebView2_2")
+              ->add_DOMContentLoaded(
+                  EventHandler<wv::ICoreWebView2DOMContentLoadedEventHandler, wv::ICoreWebView2*,
+                               wv::ICoreWebView2DOMContentLoadedEventArgs*>(
+                      [this](wv::ICoreWebView2*, wv::ICoreWebView2DOMContentLoadedEventArgs*) {
+                        if (events_.OnDomContentLoaded) events_.OnDomContentLoaded(*this);
+                      })
+                      .get(),
+                  &token),
+          "DOMContentLoaded");
+    Check(Require(web_view_.As<wv::ICoreWebView2_11>(), "ICoreWebView2_11")
+              ->add_ContextMenuRequested(
+                  EventHandler<wv::ICoreWebView2ContextMenuRequestedEventHandler,
+                               wv::ICoreWebView2*, wv::ICoreWebView2ContextMenuRequestedEventArgs*>(
+                      [this](wv::ICoreWebView2*,
+                             wv::ICoreWebView2ContextMenuRequestedEventArgs* args) {
+                        OnContextMenuRequested(args);
+                      })
+                      .get(),
+                  &token),
+          "ContextMenuRequested");
+  }
+
+  void OnAcceleratorKey(wv::ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    if (!events_.OnAcceleratorKeyPressed) return;
+    wv::KeyEventKind kind = wv::KeyEventKind::KeyDown;
+    UINT virtual_key = 0;
+    Check(args->get_KeyEventKind(&kind), "KeyEventKind");
+    Check(args->get_VirtualKey(&virtual_key), "VirtualKey");
+    KeyPress key;
+    key.virtual_key = virtual_key;
+    key.kind = KindOf(kind);
+    // The engine reports the key alone; the modifiers are the thread's keyboard state.
+    key.ctrl_held = ::GetKeyState(VK_CONTROL) < 0;
+    key.shift_held = ::GetKeyState(VK_SHIFT) < 0;
+    bool handled = false;
+    events_.OnAcceleratorKeyPressed(*this, key, handled);
+    if (handled) Check(args->put_Handled(TRUE), "Handled");
+  }
+
+  // The request is always answered here, so the engine never opens a window of its own; the
+  // window logic turns it into a tab or keeps it in this browser.
+  void OnNewWindowRequested(wv::ICoreWebView2NewWindowRequestedEventArgs* args) {
+    LPWSTR uri = nullptr;
+    Check(args->get_Uri(&uri), "Uri");
+    const std::string requested = TakeText(uri);
+    Check(args->put_Handled(TRUE), "Handled");
+    if (events_.OnNewWindowRequested) events_.OnNewWindowRequested(*this, requested);
+  }
+
+  // The engine's top-level items are replaced by the entries the window logic builds from
+  // their names: kept items go back as the engine's own objects (with their sub-menus),
+  // separators and the shell's commands are made new.
+  void OnContextMenuRequested(wv::ICoreWebView2ContextMenuRequestedEventArgs* args) {
+    if (!events_.OnContextMenuRequested) return;
+    ComPtr<wv::ICoreWebView2ContextMenuItemCollection> items;
+    Check(args->get_MenuItems(items.Receive()), "MenuItems");
+    UINT32 count = 0;
+    Check(items->get_Count(&count), "MenuItems");
+    std::vector<ComPtr<wv::ICoreWebView2ContextMenuItem>> offered(count);
+    std::vector<std::string> names;
+    for (UINT32 index = 0; index < count; ++index) {
+      Check(items->GetValueAtIndex(index, offered[index].Receive()), "MenuItems");
+      LPWSTR name = nullptr;
+      Check(offered[index]->get_Name(&name), "Name");
+      names.push_back(TakeText(name));
+    }
+    const std::vector<ContextMenuEntry> entries = events_.OnContextMenuRequested(*this, names);
+    for (UINT32 index = count; index-- > 0;) {
+      Check(items->RemoveValueAtIndex(index), "RemoveValueAtIndex");
+    }
+    UINT32 position = 0;
+    for (const ContextMenuEntry& entry : entries) {
+      const auto item = MenuItemFor(entry, offered);
+      if (!item) continue;
+      Check(items->InsertValueAtIndex(position++, item.get()), "InsertValueAtIndex");
+    }
+  }
+
+  ComPtr<wv::ICoreWebView2ContextMenuItem> MenuItemFor(
+      const ContextMenuEntry& entry,
+      const std::vector<ComPtr<wv::ICoreWebView2ContextMenuItem>>& offered) {
+    if (entry.kind == ContextMenuEntry::Kind::BuiltIn) {
+      return entry.offered_index < offered.size() ? offered[entry.offered_index] : nullptr;
+    }
+    const auto environment9 =
+        Require(environment_.As<wv::ICoreWebView2Environment9>(), "ICoreWebView2Environment9");
+    ComPtr<wv::ICoreWebView2ContextMenuItem> item;
+    if (entry.kind == ContextMenuEntry::Kind::Separator) {
+      Check(environment9->CreateContextMenuItem(L"", nullptr, wv::ContextMenuItemKind::Separator,
+                                                item.Receive()),
+            "CreateContextMenuItem");
+      return item;
+    }
+    // A missing icon resource leaves the item without icon.
+    const auto icon = IconStream(
+        entry.icon_resource.empty() || !engine_.icon ? "" : engine_.icon(entry.icon_resource));
+    Check(environment9->CreateContextMenuItem(platform::Utf8ToWide(entry.label).c_str(), icon.get(),
+                                              wv::ContextMenuItemKind::Command, item.Receive()),
+          "CreateContextMenuItem");
+    const ShellCommand command = entry.command;
+    EventRegistrationToken token{};
+    Check(item->add_CustomItemSelected(
+              EventHandler<wv::ICoreWebView2CustomItemSelectedEventHandler,
+                           wv::ICoreWebView2ContextMenuItem*, IUnknown*>(
+                  [this, command](wv::ICoreWebView2ContextMenuItem*, IUnknown*) {
+                    if (events_.OnContextMenuCommand) events_.OnContextMenuCommand(*this, command);
+                  })
+                  .get(),
+              &token),
+          "CustomItemSelected");
+    return item;
+  }
+
+  void Close() {
+    ++activation_;  // a creation still under way finds itself outdated
+    activating_ = false;
+    if (controller_) controller_->Close();
+    web_view_ = nullptr;
+    controller_ = nullptr;
+    environment_ = nullptr;
+  }
+
+  HWND parent_;
+  RECT bounds_;
+  WebView2Engine engine_;
+  bool joined_apartment_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  std::string folder_;
+  bool exclusive_ = false;
+  bool private_ = false;
+  std::string uri_;
+  bool visible_ = true;
+  BrowserEvents events_;
+
+  unsigned activation_ = 0;
+  bool activating_ = false;
+  ComPtr<wv::ICoreWebView2Environment> environment_;
+  ComPtr<wv::ICoreWebView2Controller> controller_;
+  ComPtr<wv::ICoreWebView2> web_view_;
+};
+
+}  // namespace
+
+WebView2Engine LoaderEngine(const std::string& loader_path) {
+  WebView2Engine engine;
+  engine.require_supported_runtime = [loader_path] {
+    webview2::ProcessLoaderLibrary(loader_path).RequireSupportedRuntime();
+  };
+  engine.create_environment =
+      [loader_path](const std::string& folder, wv::ICoreWebView2EnvironmentOptions* options,
+                    wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+        return webview2::ProcessLoaderLibrary(loader_path)
+            .CreateEnvironment(folder, options, handler);
+      };
+  engine.icon = [](const std::string& name) {
+    Bytes bytes;
+    LoadResourceBytes(name, bytes);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  return engine;
+}
+
+std::unique_ptr<Win32BrowserControl> CreateWin32BrowserControl(HWND parent, const RECT& bounds,
+                                                               WebView2Engine engine) {
+  return std::make_unique<WebView2BrowserControl>(parent, bounds, std::move(engine));
+}
+
+}  // namespace velumbra
