@@ -60,6 +60,8 @@ wine_loader=/usr/lib/wine/wine64
 # The window tests make real windows, which Wine makes only on a display: a virtual one.
 run_suite "windows unit tests (wine64)" timeout 1200 xvfb-run -a "$wine_loader" \
   build/windows-x64/tests/velumbra_unit_tests.exe
+run_suite "windows toolkit tests (wine64)" timeout 1200 xvfb-run -a "$wine_loader" \
+  build/windows-x64/toolkit/velumbra_toolkit_tests.exe
 
 run_suite "end-to-end tests" /usr/bin/python3 tests/e2e/run_e2e.py \
   --linux-build build/linux --windows-build build/windows-x64 --windows-product build/windows \
