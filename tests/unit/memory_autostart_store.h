@@ -1,6 +1,7 @@
 // An autostart store in memory that can be told to fail.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -16,14 +17,17 @@ class MemoryAutostartStore final : public platform::AutostartStore {
   void Write(const std::string& name, const std::string& command) override {
     if (!error.empty()) throw std::runtime_error(error);
     entries[name] = command;
+    if (journal) journal("autostart written");
   }
   void Remove(const std::string& name) override {
     if (!error.empty()) throw std::runtime_error(error);
     entries.erase(name);
+    if (journal) journal("autostart removed");
   }
   std::map<std::string, std::string> entries;
   bool can_open = true;
   std::string error;
+  std::function<void(const std::string& event)> journal;
 };
 
 }  // namespace velumbra::testing
