@@ -6,7 +6,6 @@
 #include <system_error>
 #include <thread>
 
-#include "app/autostart.h"
 #include "app/hotkey_code.h"
 #include "app/page_loaded_flag.h"
 #include "app/shell_texts.h"
@@ -17,37 +16,19 @@
 #include "app/window_position.h"
 #include "browser/engine_folder.h"
 #include "browser/tab_caption.h"
-#include "payload/content_archive.h"
 #include "platform/utf8_path.h"
 
 namespace velumbra {
 
-namespace {
-
-void Call(const std::function<void()>& action) {
-  if (action) action();
-}
-
-}  // namespace
-
-TBase_APP_Form::TBase_APP_Form(MainWindowView& view, TDataModule_WebServer& web_server,
-                               const OptionSet& options, StartupValues values,
+TBase_APP_Form::TBase_APP_Form(MainWindowView& view, const OptionSet& options, StartupValues values,
                                ShellServices services)
-    : view_(view),
-      web_server_(web_server),
-      options_(options),
-      values_(std::move(values)),
-      services_(std::move(services)) {
+    : view_(view), options_(options), values_(std::move(values)), services_(std::move(services)) {
   view_.SetEvents(WindowEvents());
   view_.SetCaption(kDesignerCaption);
 }
 
 void TBase_APP_Form::Guarded(const std::function<void()>& handler) {
-  if (services_.run_guarded) {
-    services_.run_guarded(handler);
-  } else {
-    handler();
-  }
+  services_.messages.RunGuarded(handler);
 }
 
 MainWindowEvents TBase_APP_Form::WindowEvents() {
@@ -68,50 +49,26 @@ MainWindowEvents TBase_APP_Form::WindowEvents() {
   events.OnDestroy = [this] {
     window_destroyed_ = true;
     Guarded([this] { FormDestroy(); });
-    Call(services_.terminate_application);
+    services_.program.TerminateApplication();
   };
   return events;
 }
 
-std::string TBase_APP_Form::StartUrl() const {
-  if (options_.EX_is_URL) return options_.EX_Web_URL_File;
-  return web_server_.StartPageUrl();
-}
-
-void TBase_APP_Form::FormCreate() {
+void TBase_APP_Form::FormCreate(const std::string& start_url, bool server_listening) {
   Appended_Menu = false;
   Showed_Flash = false;
-  std::string ignored_message;
-  ExtractUIZip(options_.EX_is_URL, values_.executable_path, values_.archive_path, ignored_message,
-               services_.copied_archive);
-  PrepareEngineFolder(values_.engine_folder);
-  ApplyWindowOptions();
-
-  const std::string start_url = StartUrl();
+  start_url_ = start_url;
+  if (server_listening) ApplyWindowOptions();
   if (options_.EX_TabStyle) {
     view_.ShowTabs();
-    AddPageTab(start_url);
+    AddPageTab(start_url_);
   } else {
-    CreateWindowBrowser(start_url);
+    CreateWindowBrowser(start_url_);
   }
   if (options_.EX_Prevent_Screen_Capture) view_.SetExcludedFromCapture(true);
-  if (options_.EX_Hotkey != 0) Call(services_.register_hotkey);
-  if (services_.autostart != nullptr) {
-    AlignAutostart(*services_.autostart, options_.EX_Autostartonboot,
-                   AutostartName(FileNameOfPath(values_.executable_path)),
-                   AutostartCommand(values_.executable_path), services_.show_message);
-  }
 }
 
-bool TBase_APP_Form::ApplyWindowOptions() {
-  std::string errmsg;
-  UserPrompt* prompt = services_.prompt;
-  if (prompt == nullptr) return false;
-  const auto restart = [this] { Call(services_.terminate_application); };
-  if (!StartLocalServer(web_server_, values_.server_port, options_.EX_Language_ID, errmsg, *prompt,
-                        [&] { RestartElevated(web_server_, values_.executable_path, restart); })) {
-    return false;
-  }
+void TBase_APP_Form::ApplyWindowOptions() {
   const WindowPlan plan = WindowPlanFor(options_);
   std::optional<WindowRect> saved;
   if (plan.load_saved_position) {
@@ -132,7 +89,6 @@ bool TBase_APP_Form::ApplyWindowOptions() {
   view_.SetCaption(plan.caption);
   view_.SetTitleButtons(plan.minimize_button, plan.maximize_button);
   view_.SetTheme(plan.theme);
-  return true;
 }
 
 void TBase_APP_Form::CreateWindowBrowser(const std::string& start_url) {
@@ -147,7 +103,7 @@ void TBase_APP_Form::CreateWindowBrowser(const std::string& start_url) {
 }
 
 void TBase_APP_Form::FormShow() {
-  Call(services_.check_new_version);
+  services_.program.CheckNewVersion();
   if (WebView_) {
     WebView_->SetVisible(true);
     if (!WebView_->IsActive()) WebView_->SetActive(true);
@@ -157,7 +113,7 @@ void TBase_APP_Form::FormShow() {
     // Tab pages wait for the window's first show before their engines start.
     for (int index = 0; index < view_.TabCount(); ++index) ActivatePage(view_.TabBrowser(index));
   }
-  if (services_.set_tray_icon_visible) services_.set_tray_icon_visible(false);
+  services_.windows.SetTrayIconVisible(false);
   if (!Appended_Menu) {
     view_.AppendSystemMenuSeparator();
     const std::string about = SystemMenuAboutText(options_.EX_Language_ID, options_.EX_SoftName);
@@ -171,14 +127,14 @@ void TBase_APP_Form::ShowSplashOnce() {
   if (!ShouldShowSplash(options_, Showed_Flash)) return;
   // The splash waits for a page loaded after it appeared.
   SetPageLoadedFlag(false);
-  Call(services_.show_splash);
+  services_.windows.ShowSplash();
   Showed_Flash = true;
 }
 
 void TBase_APP_Form::SysCommandHandler(int command_id) {
   if (command_id != AboutCommandId) return;
-  Call(services_.show_about_box);
-  Call(services_.select_application_style);
+  services_.windows.ShowAboutBox();
+  services_.windows.SelectApplicationStyle();
 }
 
 void TBase_APP_Form::FormDestroy() {
@@ -239,7 +195,7 @@ void TBase_APP_Form::ActivatePage(BrowserControl& browser) {
   try {
     browser.SetActive(true);
   } catch (const std::exception& error) {
-    if (services_.show_error) services_.show_error(error.what(), "出错啦");
+    services_.messages.ShowError(error.what(), "出错啦");
   }
 }
 
@@ -295,17 +251,14 @@ void TBase_APP_Form::ExposeHostObject(BrowserControl* view) {
   try {
     view->AddHostObject(kHostObjectName, std::move(object));
   } catch (const std::exception& error) {
-    if (services_.show_message) {
-      services_.show_message(std::string("装载AddHostObject 出现错误: ") + error.what());
-    }
+    services_.messages.ShowMessage(std::string("装载AddHostObject 出现错误: ") + error.what());
   }
 }
 
 void TBase_APP_Form::CloseMainWindow() { view_.Close(); }
 
 bool TBase_APP_Form::FormCloseQuery(ExitPath path) {
-  if (services_.exit_prompts == nullptr) return true;
-  const ExitResult result = RunExit(path, options_, *services_.exit_prompts);
+  const ExitResult result = RunExit(path, options_, services_.exit_prompts);
   switch (result.outcome) {
     case ExitOutcome::HideToTray:
       HideToTray();
@@ -334,9 +287,7 @@ void TBase_APP_Form::ShowAgain() {
 }
 
 void TBase_APP_Form::FormHide() {
-  if (services_.set_tray_icon_visible) {
-    services_.set_tray_icon_visible(TrayIconShownWhileHidden(options_));
-  }
+  services_.windows.SetTrayIconVisible(TrayIconShownWhileHidden(options_));
 }
 
 void TBase_APP_Form::TrayIconClick() {
@@ -348,14 +299,13 @@ void TBase_APP_Form::TrayIconClick() {
 // without one.
 void TBase_APP_Form::N_ShowClick() { ShowAgain(); }
 
-void TBase_APP_Form::N_AboutClick() { Call(services_.show_about_box); }
+void TBase_APP_Form::N_AboutClick() { services_.windows.ShowAboutBox(); }
 
 void TBase_APP_Form::N_ExitClick() {
-  if (services_.exit_prompts == nullptr) return;
-  const ExitResult result = RunExit(ExitPath::TrayMenuExit, options_, *services_.exit_prompts);
+  const ExitResult result = RunExit(ExitPath::TrayMenuExit, options_, services_.exit_prompts);
   if (result.outcome != ExitOutcome::Exit) return;
   if (result.save_window_position) SaveWindowPosition();
-  Call(services_.terminate_application);
+  services_.program.TerminateApplication();
 }
 
 void TBase_APP_Form::HotKeyToggle(std::uint32_t hot_key) {
@@ -398,14 +348,12 @@ BrowserControl* TBase_APP_Form::ClearTargetBrowser() {
 }
 
 void TBase_APP_Form::ClearBrowserCache() {
-  if (!services_.ask_clear_kind) return;
-  const std::uint8_t kind = services_.ask_clear_kind();
+  const std::uint8_t kind = services_.windows.AskClearBrowsingData();
   BrowserControl* target = ClearTargetBrowser();
   if (kind == kClearNothing || target == nullptr || !target->IsActive()) return;
   target->ClearBrowsingData(KindsToClear(kind), [this] {
-    if (services_.show_information) {
-      services_.show_information(std::string(kClearDoneMessage), std::string(kClearDoneCaption));
-    }
+    services_.messages.ShowInformation(std::string(kClearDoneMessage),
+                                       std::string(kClearDoneCaption));
   });
 }
 
@@ -436,7 +384,7 @@ void TBase_APP_Form::WebViewContextMenuCommand(BrowserControl& /*sender*/, Shell
       ClearBrowserCache();
       break;
     case ShellCommand::About:
-      Call(services_.show_about_box);
+      services_.windows.ShowAboutBox();
       break;
     case ShellCommand::Exit:
       CloseMainWindow();
@@ -451,7 +399,7 @@ void TBase_APP_Form::WebViewDocumentTitleChanged(BrowserControl& sender) {
 
 void TBase_APP_Form::WebViewDomContentLoaded(BrowserControl& /*sender*/) {
   SetPageLoadedFlag(true);
-  Call(services_.page_loaded);
+  view_.MarkPageLoaded();
 }
 
 void TBase_APP_Form::WebViewNewWindowRequested(BrowserControl& sender, const std::string& uri) {

@@ -1,6 +1,7 @@
-// TBase_APP_Form: the main window's logic. It prepares the content and the engine, starts
-// the local server, applies the window options, creates the single browser or the tabs, and
-// handles the events of every browser. The toolkit draws it through MainWindowView.
+// TBase_APP_Form: the main window's logic. Once the session has copied the content out,
+// prepared the engine folder and started the server, it applies the window options, creates
+// the single browser or the tabs at the start URL, and handles the events of the window and
+// of every browser. The toolkit draws it through MainWindowView.
 #pragma once
 
 #include <memory>
@@ -13,16 +14,18 @@
 #include "app/shell_services.h"
 #include "app/startup_values.h"
 #include "payload/option_set.h"
-#include "server/web_server_module.h"
 
 namespace velumbra {
 
 class TBase_APP_Form {
  public:
-  TBase_APP_Form(MainWindowView& view, TDataModule_WebServer& web_server, const OptionSet& options,
-                 StartupValues values, ShellServices services);
+  TBase_APP_Form(MainWindowView& view, const OptionSet& options, StartupValues values,
+                 ShellServices services);
 
-  void FormCreate();
+  // The window's part of start-up: the window options when the server listens (otherwise the
+  // window keeps its designed look), the single browser or the first tab at `start_url`, and
+  // the exclusion from screen capture.
+  void FormCreate(const std::string& start_url, bool server_listening);
   void FormShow();
   void FormDestroy();
   // The close query: true lets the window close.
@@ -36,11 +39,11 @@ class TBase_APP_Form {
   void ClearBrowserCache();
   void SaveWindowPosition();
   void ShowSplashOnce();
-  bool ApplyWindowOptions();
+  void ApplyWindowOptions();
   void SysCommandHandler(int command_id);
 
-  // The page that content mode opens, or EX_Web_URL_File in URL mode.
-  std::string StartUrl() const;
+  // The page the window opened first; its origin may call the host object.
+  const std::string& StartUrl() const { return start_url_; }
 
   BrowserControl& AddPageTab(const std::string& url);
   BrowserControl* FindPageTab(const std::string& url);
@@ -77,10 +80,10 @@ class TBase_APP_Form {
   BrowserControl* ClearTargetBrowser();
 
   MainWindowView& view_;
-  TDataModule_WebServer& web_server_;
   const OptionSet& options_;
   const StartupValues values_;
   ShellServices services_;
+  std::string start_url_;
   std::unique_ptr<BrowserControl> WebView_;
   bool shown_once_ = false;
   bool window_destroyed_ = false;

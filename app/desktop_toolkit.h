@@ -71,8 +71,11 @@ class DesktopToolkit {
   virtual InstanceWindows& OtherInstances() = 0;
 
   // The main window in the application-wide style; the toolkit's message boxes and dialogs
-  // are owned by it from now on. Null while the toolkit has no main window to offer.
-  virtual std::unique_ptr<MainWindowView> CreateMainWindow(const std::string& style_name) = 0;
+  // are owned by it from now on. Its browsers load the engine through the loader library at
+  // `engine_loader_path` where the engine needs one. Null while the toolkit has no main window
+  // to offer.
+  virtual std::unique_ptr<MainWindowView> CreateMainWindow(
+      const std::string& style_name, const std::string& engine_loader_path) = 0;
   // Runs the message loop until QuitSoon takes effect.
   virtual void RunMessageLoop() = 0;
   // Ends the message loop once control is back in it.

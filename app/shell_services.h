@@ -1,5 +1,11 @@
-// What the main window needs from the rest of the process and the system, as plain
-// functions, so the window logic runs against fakes in tests.
+// What the main window's logic asks of the shell around it, in narrow interfaces. The session
+// implements them over the desktop toolkit and the system; tests record what is asked.
+//
+//   ShellMessages  the message boxes, and running an event handler the platform's way
+//   ShellWindows   the windows beside the main window: About, clear data, splash, tray icon
+//   ShellProgram   the program's own life: its end and its update check
+//   ExitPrompts    the exit question, the exit password and the beep (exit_rules.h)
+//   HostActions    what the host object "Demo" does to the program and the computer
 #pragma once
 
 #include <cstdint>
@@ -8,45 +14,51 @@
 
 #include "app/exit_rules.h"
 #include "browser/host_object.h"
-#include "payload/content_archive.h"
-#include "platform/autostart_store.h"
-#include "server/local_server_start.h"
 
 namespace velumbra {
 
-struct ShellServices {
+class ShellMessages {
+ public:
+  virtual ~ShellMessages() = default;
   // Runs a window event's handler the way the platform runs event handlers: an error that
   // escapes it is shown in the default error box and the application goes on.
-  std::function<void(const std::function<void()>& handler)> run_guarded;
+  virtual void RunGuarded(const std::function<void()>& handler) = 0;
+  // The platform's plain message box (caption "提示").
+  virtual void ShowMessage(const std::string& text) = 0;
+  virtual void ShowInformation(const std::string& text, const std::string& caption) = 0;
+  virtual void ShowError(const std::string& text, const std::string& caption) = 0;
+};
 
-  UserPrompt* prompt = nullptr;  // the server start's question
-  platform::AutostartStore* autostart = nullptr;
-  // Keeps the archive the form's creation copies out, for the server that serves it.
-  CopiedArchive* copied_archive = nullptr;
-  // The platform's plain message box and its error box.
-  std::function<void(const std::string& text)> show_message;
-  std::function<void(const std::string& text, const std::string& caption)> show_error;
-  // Ends the message loop once control returns to it.
-  std::function<void()> terminate_application;
-  HostActions host_actions;
-
-  // The platform's information box with a caption.
-  std::function<void(const std::string& text, const std::string& caption)> show_information;
-  // The exit question, the exit password dialog and the beep.
-  ExitPrompts* exit_prompts = nullptr;
-
-  // Windows and actions that live beside the main window.
-  std::function<void()> show_about_box;
+class ShellWindows {
+ public:
+  virtual ~ShellWindows() = default;
+  virtual void ShowAboutBox() = 0;
   // The clear-data dialog: kClearNothing, kClearCache or kClearCacheAndPasswords.
-  std::function<std::uint8_t()> ask_clear_kind;
-  std::function<void(bool visible)> set_tray_icon_visible;
-  // Shows the splash screen and returns at once; the splash closes itself later.
-  std::function<void()> show_splash;
-  std::function<void()> register_hotkey;
-  std::function<void()> check_new_version;
-  std::function<void()> select_application_style;
-  // A page's content has loaded (after PageLoadedFlag is set): the window is marked.
-  std::function<void()> page_loaded;
+  virtual std::uint8_t AskClearBrowsingData() = 0;
+  // Shows the splash screen and returns at once; the session closes it later.
+  virtual void ShowSplash() = 0;
+  virtual void SetTrayIconVisible(bool visible) = 0;
+  // Selects the application-wide style again.
+  virtual void SelectApplicationStyle() = 0;
+};
+
+class ShellProgram {
+ public:
+  virtual ~ShellProgram() = default;
+  // Ends the message loop once control returns to it.
+  virtual void TerminateApplication() = 0;
+  // Starts the online update's check when the package has one; returns at once.
+  virtual void CheckNewVersion() = 0;
+};
+
+// Everything the main window's logic is given besides its view and the start-up values; the
+// referenced objects outlive the window.
+struct ShellServices {
+  ShellMessages& messages;
+  ShellWindows& windows;
+  ShellProgram& program;
+  ExitPrompts& exit_prompts;
+  HostActions host_actions;
 };
 
 }  // namespace velumbra

@@ -1,6 +1,12 @@
 // One running shell on a desktop toolkit: the start-up order, the main window's wiring, tray
 // and hotkey dispatch, the splash's countdown and the shutdown order. Portable; the toolkit
-// draws and reports, the session decides.
+// draws and reports, the platform gives the process and the system, the session decides.
+//
+//   DesktopToolkit  windows, dialogs, timers and the message loop (desktop_toolkit.h)
+//   ShellPlatform   executable, options, data root, instance slot, server, autostart,
+//                   shutdown, restart, clock (shell_platform.h)
+//   TBase_APP_Form  the main window's logic, given the start URL and the shell's services
+//                   (base_app_form.h, shell_services.h)
 #pragma once
 
 #include <chrono>
@@ -12,17 +18,22 @@
 #include "app/desktop_toolkit.h"
 #include "app/hotkey_manager.h"
 #include "app/online_update.h"
+#include "app/shell_platform.h"
+#include "app/shell_services.h"
 #include "app/splash_rules.h"
 #include "app/startup_values.h"
+#include "app/toolkit_messages.h"
+#include "payload/content_archive.h"
 #include "payload/option_set.h"
 #include "server/web_server_module.h"
 
 namespace velumbra {
 
-class ShellSession {
+class ShellSession final : private ShellWindows, private ShellProgram {
  public:
-  explicit ShellSession(DesktopToolkit& toolkit) : toolkit_(toolkit) {}
-  ~ShellSession();
+  ShellSession(DesktopToolkit& toolkit, ShellPlatform& platform)
+      : toolkit_(toolkit), platform_(platform) {}
+  ~ShellSession() override;
   ShellSession(const ShellSession&) = delete;
   ShellSession& operator=(const ShellSession&) = delete;
 
@@ -34,17 +45,30 @@ class ShellSession {
  private:
   int RunInstance(const std::string& executable_path);
   void RunMainWindow(const OptionSet& options, const StartupValues& values);
+  void StartUp(const OptionSet& options, const StartupValues& values,
+               TDataModule_WebServer& web_server, CopiedArchive& copied_archive);
   void CloseMainWindow();
-  ShellServices ServicesFor(const OptionSet& options);
-  void Guarded(const std::function<void()>& handler);
+  HostActions SystemHostActions();
   void OnTray(TrayMenuCommand command);
   void OnActivateRequest();
   void RegisterHotKey(const OptionSet& options);
-  void ShowSplash(const OptionSet& options);
   bool OnSplashTick(std::chrono::steady_clock::time_point shown_at);
 
+  // ShellWindows
+  void ShowAboutBox() override;
+  std::uint8_t AskClearBrowsingData() override;
+  void ShowSplash() override;
+  void SetTrayIconVisible(bool visible) override;
+  void SelectApplicationStyle() override;
+  // ShellProgram
+  void TerminateApplication() override;
+  void CheckNewVersion() override;
+
   DesktopToolkit& toolkit_;
+  ShellPlatform& platform_;
+  const OptionSet* options_ = nullptr;  // the loaded options, from the start on
   std::string application_style_;
+  std::optional<ToolkitMessages> messages_;
   std::unique_ptr<MainWindowView> view_;
   std::unique_ptr<TBase_APP_Form> form_;
   std::unique_ptr<TrayIcon> tray_;

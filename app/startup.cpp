@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/shell_platform.h"
 #include "app/shell_session.h"
 
 namespace velumbra {
@@ -24,7 +25,8 @@ std::optional<StartRefusal> ExecutableNameRefusal(const OptionSet& options,
 }
 
 int RunShell(DesktopToolkit& toolkit) {
-  ShellSession session(toolkit);
+  const auto platform = SystemShellPlatform();
+  ShellSession session(toolkit, *platform);
   return session.Run();
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/page_loaded_flag.h"
+#include "app/startup_steps.h"
 #include "app/window_plan.h"
 #include "app/window_position.h"
 #include "browser/engine_folder.h"
@@ -13,6 +14,7 @@
 #include "server/web_server_platform.h"
 #include "tests/unit/fake_shell_view.h"
 #include "tests/unit/fake_web_server.h"
+#include "tests/unit/memory_autostart_store.h"
 #include "tests/unit/scoped_environment.h"
 #include "tests/unit/test_folder.h"
 
@@ -21,6 +23,7 @@ namespace {
 
 using testing::FakeBrowser;
 using testing::FakeMainWindow;
+using testing::MemoryAutostartStore;
 
 class AnsweringPrompt final : public UserPrompt {
  public:
@@ -29,23 +32,6 @@ class AnsweringPrompt final : public UserPrompt {
     return false;
   }
   std::vector<std::string> questions;
-};
-
-class MemoryAutostartStore final : public platform::AutostartStore {
- public:
-  bool CanOpen() override { return can_open; }
-  bool Exists(const std::string& name) override { return entries.count(name) > 0; }
-  void Write(const std::string& name, const std::string& command) override {
-    if (!error.empty()) throw std::runtime_error(error);
-    entries[name] = command;
-  }
-  void Remove(const std::string& name) override {
-    if (!error.empty()) throw std::runtime_error(error);
-    entries.erase(name);
-  }
-  std::map<std::string, std::string> entries;
-  bool can_open = true;
-  std::string error;
 };
 
 // Answers the exit question and the password dialog as told; records what was asked.
@@ -69,7 +55,11 @@ class ScriptedExitPrompts final : public ExitPrompts {
   std::vector<std::string> beeps;
 };
 
-class BaseAppFormTest : public ::testing::Test {
+// The fixture is the shell around the form: it records what the form asks of it.
+class BaseAppFormTest : public ::testing::Test,
+                        public ShellMessages,
+                        public ShellWindows,
+                        public ShellProgram {
  protected:
   BaseAppFormTest()
       : appdata_("APPDATA", folder_.path().string()),
@@ -84,36 +74,44 @@ class BaseAppFormTest : public ::testing::Test {
 
   TBase_APP_Form& CreateForm() {
     const std::string executable_path = (folder_.path() / "bin" / "Viewer.exe.exe").string();
-    const StartupValues values = StartupValuesFor(folder_.path().string(), executable_path,
-                                                  ShellServerPort(executable_path));
-    ShellServices services;
-    services.prompt = &prompt_;
-    services.autostart = &autostart_;
-    services.show_message = [this](const std::string& text) { messages_.push_back(text); };
-    services.show_error = [this](const std::string& text, const std::string& caption) {
-      messages_.push_back(caption + ": " + text);
-    };
-    services.terminate_application = [this] { ++terminations_; };
-    services.host_actions.terminate_application = [this] { ++terminations_; };
-    services.ask_clear_kind = [this] {
-      ++cache_clears_;
-      return clear_answer_;
-    };
-    services.show_information = [this](const std::string& text, const std::string& caption) {
-      messages_.push_back(caption + ": " + text);
-    };
-    services.exit_prompts = &exit_prompts_;
-    services.set_tray_icon_visible = [this](bool visible) { tray_icon_visible_ = visible; };
-    services.show_about_box = [this] { ++about_boxes_; };
-    services.page_loaded = [this] { ++page_loads_; };
-    services.show_splash = [this] {
-      splash_saw_loaded_flag_ = PageLoadedFlag();
-      ++splashes_;
-    };
-    form_ =
-        std::make_unique<TBase_APP_Form>(view_, web_server_, options_, values, std::move(services));
+    values_ = StartupValuesFor(folder_.path().string(), executable_path,
+                               ShellServerPort(executable_path));
+    HostActions host_actions;
+    host_actions.terminate_application = [this] { ++terminations_; };
+    form_ = std::make_unique<TBase_APP_Form>(
+        view_, options_, values_, ShellServices{*this, *this, *this, exit_prompts_, host_actions});
     return *form_;
   }
+
+  // The session's start-up steps around the window's own part.
+  void Start(TBase_APP_Form& form) {
+    const bool listening =
+        StartServer(web_server_, options_, values_, prompt_, [this] { ++terminations_; });
+    form.FormCreate(StartUrl(options_, web_server_), listening);
+    AlignAutostartEntry(autostart_, options_, values_.executable_path, *this);
+  }
+
+  void RunGuarded(const std::function<void()>& handler) override { handler(); }
+  void ShowMessage(const std::string& text) override { messages_.push_back(text); }
+  void ShowInformation(const std::string& text, const std::string& caption) override {
+    messages_.push_back(caption + ": " + text);
+  }
+  void ShowError(const std::string& text, const std::string& caption) override {
+    messages_.push_back(caption + ": " + text);
+  }
+  void ShowAboutBox() override { ++about_boxes_; }
+  std::uint8_t AskClearBrowsingData() override {
+    ++cache_clears_;
+    return clear_answer_;
+  }
+  void ShowSplash() override {
+    splash_saw_loaded_flag_ = PageLoadedFlag();
+    ++splashes_;
+  }
+  void SetTrayIconVisible(bool visible) override { tray_icon_visible_ = visible; }
+  void SelectApplicationStyle() override {}
+  void TerminateApplication() override { ++terminations_; }
+  void CheckNewVersion() override {}
 
   FakeBrowser& WindowBrowser() { return *view_.window_browser; }
 
@@ -123,6 +121,7 @@ class BaseAppFormTest : public ::testing::Test {
   testing::ReservationLog reservations_;
   TDataModule_WebServer web_server_;
   OptionSet options_;
+  StartupValues values_;
   FakeMainWindow view_;
   AnsweringPrompt prompt_;
   ScriptedExitPrompts exit_prompts_;
@@ -133,7 +132,7 @@ class BaseAppFormTest : public ::testing::Test {
   int terminations_ = 0;
   int cache_clears_ = 0;
   int about_boxes_ = 0;
-  int page_loads_ = 0;
+  int& page_loads_ = view_.page_marks;  // the window is marked once a page has loaded
   int splashes_ = 0;
   bool splash_saw_loaded_flag_ = true;
   std::unique_ptr<TBase_APP_Form> form_;
@@ -146,7 +145,7 @@ TEST_F(BaseAppFormTest, SingleBrowserOpensTheServedStartPageWithTheWindowOptions
   TBase_APP_Form& form = CreateForm();
   EXPECT_EQ(view_.caption, kDesignerCaption);
 
-  form.FormCreate();
+  Start(form);
 
   EXPECT_EQ(view_.caption, "Report Viewer");
   EXPECT_EQ(view_.bounds.width, 1024);
@@ -170,7 +169,7 @@ TEST_F(BaseAppFormTest, SingleBrowserOpensTheServedStartPageWithTheWindowOptions
 
 TEST_F(BaseAppFormTest, ShowStartsTheEngineAndAddsTheAboutItemOnce) {
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   form.FormShow();
   form.FormShow();
 
@@ -185,7 +184,7 @@ TEST_F(BaseAppFormTest, ShowStartsTheEngineAndAddsTheAboutItemOnce) {
 TEST_F(BaseAppFormTest, OtherLanguagesGetOnlyTheSeparator) {
   options_.EX_Language_ID = 3;
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   form.FormShow();
   EXPECT_EQ(view_.system_menu, std::vector<std::string>{"-"});
 }
@@ -194,7 +193,7 @@ TEST_F(BaseAppFormTest, AServerThatDoesNotStartLeavesTheDesignedWindow) {
   server_log_.start_error = "port in use";
   reservations_.error = "refused";
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
 
   EXPECT_EQ(view_.caption, kDesignerCaption);
   EXPECT_EQ(view_.bounds.width, 0);
@@ -206,7 +205,7 @@ TEST_F(BaseAppFormTest, UrlModeOpensTheConfiguredAddressAsItIs) {
   options_.EX_is_URL = true;
   options_.EX_Web_URL_File = "https://Example.org/app?x=1";
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   EXPECT_EQ(WindowBrowser().uri, "https://Example.org/app?x=1");
 }
 
@@ -214,7 +213,7 @@ TEST_F(BaseAppFormTest, ReadyBrowserGetsItsSettingsAndTheHostObjectOnlyWhenAllow
   options_.EX_UserAgent = "MyAgent";
   options_.EX_Scroll_Wheel_Zoom = true;
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   form.FormShow();
   WindowBrowser().BecomeReady();
   EXPECT_EQ(WindowBrowser().settings.user_agent, "MyAgent (Chrome)");
@@ -230,7 +229,7 @@ TEST_F(BaseAppFormTest, ReadyBrowserGetsItsSettingsAndTheHostObjectOnlyWhenAllow
 TEST_F(BaseAppFormTest, TheHostObjectAnswersOnlyTheStartPagesOrigin) {
   options_.EX_Supports_API = true;
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   WindowBrowser().BecomeReady();
   const auto& object = *WindowBrowser().host_object;
 
@@ -245,7 +244,7 @@ TEST_F(BaseAppFormTest, TheHostObjectAnswersOnlyTheStartPagesOrigin) {
 TEST_F(BaseAppFormTest, AFailedHostObjectIsReportedAndTheBrowserGoesOn) {
   options_.EX_Supports_API = true;
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   WindowBrowser().host_object_error = "no bridge";
   WindowBrowser().BecomeReady();
   EXPECT_EQ(messages_, std::vector<std::string>{"装载AddHostObject 出现错误: no bridge"});
@@ -255,7 +254,7 @@ TEST_F(BaseAppFormTest, KeysAndMenuCommandsReachTheWindow) {
   options_.EX_Launch_Fullscreen = true;
   options_.EX_Disabledebug = true;
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   FakeBrowser& browser = WindowBrowser();
 
   bool handled = false;
@@ -282,7 +281,7 @@ TEST_F(BaseAppFormTest, KeysAndMenuCommandsReachTheWindow) {
 
 TEST_F(BaseAppFormTest, ContentLoadedSetsTheProcessFlag) {
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   SetPageLoadedFlag(false);
   WindowBrowser().events.OnDomContentLoaded(WindowBrowser());
   EXPECT_TRUE(PageLoadedFlag());
@@ -291,7 +290,7 @@ TEST_F(BaseAppFormTest, ContentLoadedSetsTheProcessFlag) {
 
 TEST_F(BaseAppFormTest, NewWindowsStayInTheSingleBrowser) {
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   WindowBrowser().events.OnNewWindowRequested(WindowBrowser(), "http://localhost/other.html");
   EXPECT_EQ(WindowBrowser().uri, "http://localhost/other.html");
   EXPECT_FALSE(view_.tabs_shown);
@@ -299,27 +298,27 @@ TEST_F(BaseAppFormTest, NewWindowsStayInTheSingleBrowser) {
 
 TEST_F(BaseAppFormTest, AutostartFollowsTheOptionAtEveryStart) {
   options_.EX_Autostartonboot = true;
-  CreateForm().FormCreate();
+  Start(CreateForm());
   const std::string path = (folder_.path() / "bin" / "Viewer.exe.exe").string();
   EXPECT_EQ(autostart_.entries,
             (std::map<std::string, std::string>{{"Viewer", "\"" + path + "\""}}));
 
   options_.EX_Autostartonboot = false;
-  CreateForm().FormCreate();
+  Start(CreateForm());
   EXPECT_TRUE(autostart_.entries.empty());
 }
 
 TEST_F(BaseAppFormTest, AFailedAutostartChangeIsShownAndStartUpGoesOn) {
   options_.EX_Autostartonboot = true;
   autostart_.error = "access denied";
-  CreateForm().FormCreate();
+  Start(CreateForm());
   EXPECT_EQ(messages_, std::vector<std::string>{
                            "操作失败：access denied\r提示：所有用户自启动需要管理员权限"});
   EXPECT_EQ(view_.caption, "Report Viewer");
 
   messages_.clear();
   autostart_.can_open = false;
-  CreateForm().FormCreate();
+  Start(CreateForm());
   EXPECT_TRUE(messages_.empty());  // an unopenable store fails without a message
 }
 
@@ -327,7 +326,7 @@ TEST_F(BaseAppFormTest, CloseWithTheTrayOptionHidesWithoutAsking) {
   options_.EX_Minimize_to_Tray_on_Close = true;
   options_.EX_Confirm_on_Exit = true;
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   view_.Show();
   EXPECT_FALSE(tray_icon_visible_);  // showing hides the tray icon
 
@@ -359,7 +358,7 @@ TEST_F(BaseAppFormTest, ExitPasswordDecidesTheCloseAndSavesThePosition) {
   options_.EX_ExitPassword = "s3cret";
   options_.EX_Save_Window_Pos_Size = true;
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   const std::string position_file = WindowPositionPathFor(
       folder_.path().string(), (folder_.path() / "bin" / "Viewer.exe.exe").string());
 
@@ -383,7 +382,7 @@ TEST_F(BaseAppFormTest, SavedPositionIsLoadedAtTheNextStart) {
   SaveWindowPosition(WindowPositionPathFor(folder_.path().string(),
                                            (folder_.path() / "bin" / "Viewer.exe.exe").string()),
                      {125, {30, 40, 700, 500}});
-  CreateForm().FormCreate();
+  Start(CreateForm());
   EXPECT_EQ(view_.bounds, (WindowRect{30, 40, 700, 500}));
 }
 
@@ -391,13 +390,13 @@ TEST_F(BaseAppFormTest, CentringPlacesTheSavedSizeInTheMiddleOfTheScreen) {
   const std::string position_file = WindowPositionPathFor(
       folder_.path().string(), (folder_.path() / "bin" / "Viewer.exe.exe").string());
   options_.EX_Init_Pos_Center = true;
-  CreateForm().FormCreate();
+  Start(CreateForm());
   EXPECT_EQ(view_.bounds, (WindowRect{448, 190, 1024, 700}));  // the outer rectangle centred
 
   options_.EX_Save_Window_Pos_Size = true;
   SaveWindowPosition(position_file, {100, {30, 40, 700, 500}});
   view_.screen = {1600, 0, 1280, 1024};
-  CreateForm().FormCreate();
+  Start(CreateForm());
   EXPECT_EQ(view_.bounds, (WindowRect{1890, 262, 700, 500}));
 }
 
@@ -407,7 +406,7 @@ TEST_F(BaseAppFormTest, AHiddenWindowComesBackAndIsSavedAtItsLastPlace) {
   options_.EX_Hotkey = 0x4000 | 0x48;
   exit_prompts_.answer_yes = true;
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   view_.Show();
   const WindowRect moved{300, 200, 1024, 700};
   // Each way into the tray, then each way back; the toolkit forgets a hidden window's place.
@@ -440,7 +439,7 @@ TEST_F(BaseAppFormTest, AHiddenWindowComesBackAndIsSavedAtItsLastPlace) {
 TEST_F(BaseAppFormTest, HotKeyHidesAndShowsTheWindow) {
   options_.EX_Hotkey = 0x4000 | 0x48;  // Ctrl+H
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   view_.Show();
   form.HotKeyToggle(0x4000 | 0x48);
   EXPECT_FALSE(view_.visible);
@@ -454,7 +453,7 @@ TEST_F(BaseAppFormTest, HotKeyHidesAndShowsTheWindow) {
 
 TEST_F(BaseAppFormTest, ClearingAsksAndClearsTheChosenKinds) {
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   form.FormShow();
   form.ClearBrowserCache();  // closed without the button
   EXPECT_TRUE(WindowBrowser().cleared.empty());
@@ -471,7 +470,7 @@ TEST_F(BaseAppFormTest, ClearingOnExitTellsTheBrowserBeforeClosingItAndDeletesTh
     SCOPED_TRACE(clear_on_exit);
     options_.EX_Clear_Data_on_Exit = clear_on_exit;
     TBase_APP_Form& form = CreateForm();
-    form.FormCreate();
+    Start(form);
     form.FormShow();
     FakeBrowser& browser = WindowBrowser();
     const std::filesystem::path profile = std::filesystem::path(browser.data_folder) / "EBWebView";
@@ -487,7 +486,7 @@ TEST_F(BaseAppFormTest, ClearingOnExitTellsTheBrowserBeforeClosingItAndDeletesTh
 TEST_F(BaseAppFormTest, TheSplashAppearsOnceAndWaitsForAFreshPageLoad) {
   options_.EX_Include_SplashForm = true;
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   SetPageLoadedFlag(true);
   form.FormShow();
   EXPECT_EQ(splashes_, 1);
@@ -498,7 +497,7 @@ TEST_F(BaseAppFormTest, TheSplashAppearsOnceAndWaitsForAFreshPageLoad) {
 
   options_.EX_Include_SplashForm = false;
   TBase_APP_Form& plain = CreateForm();
-  plain.FormCreate();
+  Start(plain);
   plain.FormShow();
   EXPECT_EQ(splashes_, 1);
   EXPECT_FALSE(plain.Showed_Flash);
@@ -511,7 +510,7 @@ class TabbedFormTest : public BaseAppFormTest {
 
 TEST_F(TabbedFormTest, TheFirstTabWaitsForTheWindowsFirstShow) {
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   ASSERT_TRUE(view_.tabs_shown);
   ASSERT_EQ(view_.TabCount(), 1);
   EXPECT_EQ(view_.window_browser, nullptr);
@@ -528,7 +527,7 @@ TEST_F(TabbedFormTest, TheFirstTabWaitsForTheWindowsFirstShow) {
 
 TEST_F(TabbedFormTest, NewWindowRequestsOpenOrReuseTabs) {
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   form.FormShow();
   FakeBrowser& first = view_.Tab(0);
 
@@ -551,7 +550,7 @@ TEST_F(TabbedFormTest, NewWindowRequestsOpenOrReuseTabs) {
 
 TEST_F(TabbedFormTest, TitlesNameTheTabs) {
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   FakeBrowser& first = view_.Tab(0);
   first.title = "Report";
   first.events.OnDocumentTitleChanged(first);
@@ -564,7 +563,7 @@ TEST_F(TabbedFormTest, TitlesNameTheTabs) {
 TEST_F(TabbedFormTest, TheFirstTabOnlyClosesByTheButtonAndNeverAsTheLastOne) {
   view_.scale = 125;
   TBase_APP_Form& form = CreateForm();
-  form.FormCreate();
+  Start(form);
   form.FormShow();
   EXPECT_FALSE(view_.close_button_visible);
   view_.events.OnTabDoubleClick(0);

@@ -1,6 +1,8 @@
-// A main window and browsers that record what the window logic does to them.
+// A main window and browsers that record what the window logic does to them. Given a
+// journal, they also note the steps whose order matters in it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -10,6 +12,8 @@
 #include "app/main_window_view.h"
 
 namespace velumbra::testing {
+
+using JournalNote = std::function<void(const std::string& event)>;
 
 class FakeBrowser final : public BrowserControl {
  public:
@@ -23,6 +27,7 @@ class FakeBrowser final : public BrowserControl {
   std::string CurrentUri() const override { return uri; }
   void SetActive(bool value) override {
     if (value && !activation_error.empty()) throw std::runtime_error(activation_error);
+    if (journal) journal(value ? "browser active" : "browser inactive");
     active = value;
     ++activations;
     if (!value) closed_knowing_profile_deleted = profile_deleted_after_close;
@@ -67,10 +72,16 @@ class FakeBrowser final : public BrowserControl {
   BrowserEvents events;
   std::string activation_error;
   std::string host_object_error;
+  JournalNote journal;
 };
 
 class FakeMainWindow final : public MainWindowView {
  public:
+  FakeMainWindow() = default;
+  ~FakeMainWindow() override { Note("main window destroyed"); }
+  FakeMainWindow(const FakeMainWindow&) = delete;
+  FakeMainWindow& operator=(const FakeMainWindow&) = delete;
+
   void SetEvents(MainWindowEvents value) override { events = std::move(value); }
   void SetSize(int width, int height) override {
     bounds.width = width;
@@ -86,7 +97,10 @@ class FakeMainWindow final : public MainWindowView {
   void SetKeepOnTop(bool value) override { on_top = value; }
   void SetMaximized(bool value) override { maximized = value; }
   void SetFullscreen(bool value) override { fullscreen = value; }
-  void SetCaption(const std::string& value) override { caption = value; }
+  void SetCaption(const std::string& value) override {
+    caption = value;
+    Note("caption " + value);
+  }
   void SetTitleButtons(bool minimize, bool maximize) override {
     minimize_button = minimize;
     maximize_button = maximize;
@@ -94,6 +108,7 @@ class FakeMainWindow final : public MainWindowView {
   void SetTheme(const std::string& value) override { theme = value; }
   bool SetExcludedFromCapture(bool value) override {
     excluded_from_capture = value;
+    Note("excluded from capture");
     return false;
   }
   void AppendSystemMenuSeparator() override { system_menu.push_back("-"); }
@@ -103,12 +118,16 @@ class FakeMainWindow final : public MainWindowView {
   int CurrentScalePercent() const override { return scale; }
   std::unique_ptr<BrowserControl> CreateWindowBrowser() override {
     auto browser = std::make_unique<FakeBrowser>();
+    browser->journal = journal;
     window_browser = browser.get();
+    Note("window browser");
     return browser;
   }
   void ShowTabs() override { tabs_shown = true; }
   BrowserControl& AddTabPage() override {
     tabs.push_back(std::make_unique<FakeBrowser>());
+    tabs.back()->journal = journal;
+    Note("tab page");
     captions.emplace_back();
     active_tab = static_cast<int>(tabs.size()) - 1;
     return *tabs.back();
@@ -136,16 +155,21 @@ class FakeMainWindow final : public MainWindowView {
     close_button_hint = hint;
   }
   void Show() override {
+    Note("main window shown");
     visible = true;
     if (events.OnShow) events.OnShow();
   }
   void Hide() override {
+    Note("main window hidden");
     visible = false;
     if (events.OnHide) events.OnHide();
   }
   bool IsVisible() const override { return visible; }
   void SetTaskbarButton(bool present) override { taskbar_button = present; }
-  void BringToFront() override { ++brought_to_front; }
+  void BringToFront() override {
+    Note("main window brought to front");
+    ++brought_to_front;
+  }
   void Close() override { ++close_requests; }
   void MarkPageLoaded() override { ++page_marks; }
 
@@ -180,6 +204,12 @@ class FakeMainWindow final : public MainWindowView {
   std::string close_button_hint;
   int close_requests = 0;
   int page_marks = 0;
+  JournalNote journal;  // also handed to the browsers made later
+
+ private:
+  void Note(const std::string& event) const {
+    if (journal) journal(event);
+  }
 };
 
 }  // namespace velumbra::testing

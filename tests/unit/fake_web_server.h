@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,8 @@ struct ServerLog {
   std::vector<std::string> started_urls;
   int stops = 0;
   std::string start_error;  // not empty: Start throws this
+  // Notes "server started" and "server stopped" where the order of steps is followed.
+  std::function<void(const std::string& event)> journal;
 };
 
 class FakeServer final : public HttpServer {
@@ -25,11 +28,13 @@ class FakeServer final : public HttpServer {
   void Start(const std::string& base_url, std::uint16_t port, RequestHandlers) override {
     if (!log_.start_error.empty()) throw std::runtime_error(log_.start_error);
     log_.started_urls.push_back(base_url);
+    if (log_.journal) log_.journal("server started");
     port_ = moved_port_ ? moved_port_ : port;
     running_ = true;
   }
   void Stop() override {
     ++log_.stops;
+    if (log_.journal) log_.journal("server stopped");
     running_ = false;
   }
   bool IsRunning() const override { return running_; }

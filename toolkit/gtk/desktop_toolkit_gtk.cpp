@@ -147,7 +147,9 @@ class GtkDesktopToolkit final : public DesktopToolkit, public InstanceWindows {
     SendX11ClientMessage(window, kActivateAtom);
   }
 
-  std::unique_ptr<MainWindowView> CreateMainWindow(const std::string& style_name) override {
+  // WebKitGTK needs no loader library.
+  std::unique_ptr<MainWindowView> CreateMainWindow(
+      const std::string& style_name, const std::string& /*engine_loader_path*/) override {
     EnsureGtk();
     auto window = CreateGtkMainWindow();
     main_window_ = window->window();

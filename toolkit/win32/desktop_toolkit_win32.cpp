@@ -11,15 +11,15 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "browser/engine_folder.h"
+#include "platform/process_env.h"
+#include "platform/win_text.h"
 #include "toolkit/win32/dialogs_win32.h"
 #include "toolkit/win32/hotkeys_win32.h"
 #include "toolkit/win32/main_window_win32.h"
 #include "toolkit/win32/tray_icon_win32.h"
 #include "toolkit/win32/win32_frame_rules.h"
 #include "toolkit/win32/window_base_win32.h"
-#include "browser/engine_folder.h"
-#include "platform/process_env.h"
-#include "platform/win_text.h"
 
 namespace velumbra {
 
@@ -187,21 +187,21 @@ class Win32DesktopToolkit final : public DesktopToolkit, public InstanceWindows 
     }
   }
 
-  std::unique_ptr<MainWindowView> CreateMainWindow(const std::string& style_name) override {
+  std::unique_ptr<MainWindowView> CreateMainWindow(const std::string& style_name,
+                                                   const std::string& engine_loader_path) override {
     if (!application_window_) CreateApplicationWindow({});
-    auto view = CreateWin32MainWindow(application_window_->handle(), style_name, BrowserEngine(),
+    auto view = CreateWin32MainWindow(application_window_->handle(), style_name,
+                                      BrowserEngine(engine_loader_path),
                                       [this] { RunNewVersionHandlers(); });
     main_window_ = Win32MainWindowHandle(*view);
     return view;
   }
 
-  // The engine through the loader in the main browser's engine folder, where the window's
-  // logic writes it before the first activation. An error from an engine callback gets the
+  // The engine through the loader in the main browser's engine folder, where the session
+  // writes it before the first activation. An error from an engine callback gets the
   // program's error box.
-  WebView2Engine BrowserEngine() {
-    const std::string executable_path = platform::ExecutablePath();
-    WebView2Engine engine = LoaderEngine(EngineLoaderPathFor(
-        EngineFolderFor(platform::AppDataRoot(), FileNameOfPath(executable_path))));
+  WebView2Engine BrowserEngine(const std::string& engine_loader_path) {
+    WebView2Engine engine = LoaderEngine(engine_loader_path);
     engine.report_error = [this](const std::string& text) {
       ShowMessage(MessageKind::Error, text, ApplicationName());
     };
