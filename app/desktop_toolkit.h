@@ -13,8 +13,8 @@
 #include "app/instance_activation.h"
 #include "app/main_window_view.h"
 #include "app/tray_rules.h"
-#include "app/update_texts.h"
 #include "payload/option_set.h"
+#include "update/update_texts.h"
 
 namespace velumbra {
 

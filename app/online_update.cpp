@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "app/update_texts.h"
 #include "extras/file_probes.h"
 #include "extras/file_version.h"
 #include "extras/log_file.h"
 #include "platform/http_client.h"
+#include "update/update_texts.h"
 
 namespace velumbra {
 namespace {

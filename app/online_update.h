@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "app/desktop_toolkit.h"
-#include "extras/update_check.h"
 #include "payload/option_set.h"
+#include "update/update_check.h"
 
 namespace velumbra {
 

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "extras/file_version.h"
-#include "extras/update_control_file.h"
 #include "platform/file_stream.h"
 #include "platform/private_file.h"
 #include "platform/signature.h"
 #include "platform/utf8_path.h"
 #include "tools/packer/pack_errors.h"
 #include "tools/packer/update_keys.h"
+#include "update/update_control_file.h"
 
 namespace velumbra::packer {
 namespace {
