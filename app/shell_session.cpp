@@ -6,6 +6,7 @@
 #include "app/instance_activation.h"
 #include "app/page_loaded_flag.h"
 #include "app/startup.h"
+#include "app/toolkit_update_ui.h"
 #include "browser/engine_folder.h"
 #include "extras/log_file.h"
 #include "payload/content_archive.h"
@@ -106,11 +107,12 @@ void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& 
   ToolkitPrompts prompts(toolkit_, options);
   const auto autostart = platform::SystemAutostartStore();
   if (options.EX_Create_Update) {
-    online_update_ =
-        std::make_unique<OnlineUpdate>(toolkit_, options, values.executable_path, [this] {
-          restart_requested_ = true;
-          toolkit_.QuitSoon();
-        });
+    auto restart = [this] {
+      restart_requested_ = true;
+      toolkit_.QuitSoon();
+    };
+    online_update_ = std::make_unique<OnlineUpdate>(MakeToolkitUpdateUi(toolkit_, options, restart),
+                                                    options, values.executable_path);
   }
   ShellServices services = ServicesFor(options);
   services.prompt = &prompts;

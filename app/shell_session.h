@@ -11,11 +11,11 @@
 #include "app/base_app_form.h"
 #include "app/desktop_toolkit.h"
 #include "app/hotkey_manager.h"
-#include "app/online_update.h"
 #include "app/splash_rules.h"
 #include "app/startup_values.h"
 #include "payload/option_set.h"
 #include "server/web_server_module.h"
+#include "update/online_update.h"
 
 namespace velumbra {
 
