@@ -13,8 +13,9 @@
 #include "app/instance_activation.h"
 #include "app/main_window_view.h"
 #include "app/tray_rules.h"
-#include "app/update_texts.h"
 #include "payload/option_set.h"
+#include "update/update_texts.h"
+#include "update/update_ui.h"
 
 namespace velumbra {
 
@@ -39,13 +40,6 @@ class SplashWindow {
 class UiTimer {
  public:
   virtual ~UiTimer() = default;
-};
-
-// The online update's download progress window while it is up.
-class UpdateProgressWindow {
- public:
-  virtual ~UpdateProgressWindow() = default;  // closes it
-  virtual void SetProgress(std::uint64_t done, std::uint64_t total) = 0;
 };
 
 class DesktopToolkit {
@@ -82,6 +76,9 @@ class DesktopToolkit {
   virtual void QuitSoon() = 0;
   virtual std::unique_ptr<UiTimer> StartTimer(std::chrono::milliseconds interval,
                                               std::function<bool()> on_tick) = 0;
+  // Runs `task` later on the UI thread, from the message loop, in the order of the calls.
+  // Callable from any thread; the way back for work done elsewhere (the online update's).
+  virtual void RunOnUiThread(std::function<void()> task) = 0;
 
   virtual std::unique_ptr<TrayIcon> CreateTrayIcon(
       std::int32_t language_id, std::function<void(TrayMenuCommand)> on_command) = 0;
@@ -102,9 +99,6 @@ class DesktopToolkit {
   // behind it. A picture that cannot be decoded throws before anything is shown.
   virtual std::unique_ptr<SplashWindow> ShowSplash(const OptionSet& options) = 0;
 
-  // The new-version message to the main window (window message 1030 on Windows): `handler`
-  // runs later on the UI thread from the message loop. Callable from any thread.
-  virtual void PostNewVersionMessage(std::function<void()> handler) = 0;
   // The what's-new window, modal over the main window; returns once it is closed, however.
   virtual void ShowWhatsNew(const OptionSet& options, const WhatsNewTexts& texts) = 0;
   // The download's progress window, not modal; its Cancel button and its close box call

@@ -5,6 +5,7 @@
 #include "app/page_loaded_flag.h"
 #include "app/startup.h"
 #include "app/startup_steps.h"
+#include "app/toolkit_update_ui.h"
 #include "browser/engine_folder.h"
 #include "extras/log_file.h"
 #include "server/content_request_handler.h"
@@ -83,11 +84,12 @@ void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& 
                                   [this](TrayMenuCommand command) { OnTray(command); });
   if (tray_) tray_->SetVisible(true);
   if (options.EX_Create_Update) {
-    online_update_ =
-        std::make_unique<OnlineUpdate>(toolkit_, options, values.executable_path, [this] {
-          restart_requested_ = true;
-          toolkit_.QuitSoon();
-        });
+    auto restart = [this] {
+      restart_requested_ = true;
+      toolkit_.QuitSoon();
+    };
+    online_update_ = std::make_unique<OnlineUpdate>(MakeToolkitUpdateUi(toolkit_, options, restart),
+                                                    options, values.executable_path);
   }
   form_ = std::make_unique<TBase_APP_Form>(
       *view_, options, values,

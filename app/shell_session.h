@@ -17,7 +17,6 @@
 #include "app/base_app_form.h"
 #include "app/desktop_toolkit.h"
 #include "app/hotkey_manager.h"
-#include "app/online_update.h"
 #include "app/shell_platform.h"
 #include "app/shell_services.h"
 #include "app/splash_rules.h"
@@ -26,6 +25,7 @@
 #include "payload/content_archive.h"
 #include "payload/option_set.h"
 #include "server/web_server_module.h"
+#include "update/online_update.h"
 
 namespace velumbra {
 

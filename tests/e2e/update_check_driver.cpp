@@ -6,8 +6,8 @@
 #include <iostream>
 #include <string>
 
-#include "extras/update_check.h"
 #include "platform/http_client.h"
+#include "update/update_check.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "extras/update_check.h"
-#include "extras/update_control_file.h"
+#include "update/update_check.h"
+#include "update/update_control_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const velumbra::ByteView bytes(data, size);

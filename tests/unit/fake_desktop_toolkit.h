@@ -137,7 +137,7 @@ class FakeDesktopToolkit final : public DesktopToolkit {
     return std::make_unique<FakeSplash>(*this);
   }
 
-  void PostNewVersionMessage(std::function<void()> handler) override {
+  void RunOnUiThread(std::function<void()> handler) override {
     posted.push_back(std::move(handler));
   }
   void ShowWhatsNew(const OptionSet&, const WhatsNewTexts&) override { Note("what's new"); }

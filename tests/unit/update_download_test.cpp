@@ -7,9 +7,9 @@
 #include <map>
 #include <string>
 
-#include "extras/update_check.h"
 #include "tests/unit/test_bytes.h"
 #include "tests/unit/test_folder.h"
+#include "update/update_check.h"
 
 namespace velumbra {
 namespace {

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <string>
 
-#include "extras/update_check.h"
 #include "payload/base64.h"
 #include "payload/option_set.h"
 #include "tests/unit/test_bytes.h"
@@ -17,6 +16,7 @@
 #include "tools/packer/pack_errors.h"
 #include "tools/packer/update_commands.h"
 #include "tools/packer/update_keys.h"
+#include "update/update_check.h"
 
 namespace velumbra::packer {
 namespace {

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "extras/update_check.h"
-#include "extras/update_control_file.h"
-#include "extras/update_location.h"
-#include "extras/update_version.h"
 #include "payload/base64.h"
 #include "tests/unit/test_bytes.h"
+#include "update/update_check.h"
+#include "update/update_control_file.h"
+#include "update/update_location.h"
+#include "update/update_version.h"
 
 namespace velumbra {
 namespace {

@@ -199,9 +199,10 @@ class GtkDesktopToolkit final : public DesktopToolkit, public InstanceWindows {
     return ShowSplashWindow(MainGtkWindow(), options);
   }
 
-  // GLib's default main context takes sources from any thread.
-  void PostNewVersionMessage(std::function<void()> handler) override {
-    auto* posted = new std::function<void()>(std::move(handler));
+  // An idle source of GLib's default main context, which takes sources from any thread and
+  // runs those of one priority in the order they came.
+  void RunOnUiThread(std::function<void()> task) override {
+    auto* posted = new std::function<void()>(std::move(task));
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "app/desktop_toolkit.h"
-#include "app/update_texts.h"
 #include "payload/option_set.h"
+#include "update/update_texts.h"
 
 namespace velumbra {
 

@@ -192,7 +192,7 @@ class Win32DesktopToolkit final : public DesktopToolkit, public InstanceWindows 
     if (!application_window_) CreateApplicationWindow({});
     auto view = CreateWin32MainWindow(application_window_->handle(), style_name,
                                       BrowserEngine(engine_loader_path),
-                                      [this] { RunNewVersionHandlers(); });
+                                      [this] { RunUiTasks(); });
     main_window_ = Win32MainWindowHandle(*view);
     return view;
   }
@@ -257,12 +257,13 @@ class Win32DesktopToolkit final : public DesktopToolkit, public InstanceWindows 
     return ShowWin32Splash(DialogOwner(), options);
   }
 
-  // The handler waits in the queue; message 1030 tells the main window to run what is
-  // queued. A message that cannot be posted (no main window) leaves the handler for the next.
-  void PostNewVersionMessage(std::function<void()> handler) override {
+  // The task waits in the queue; the new-version message (1030) wakes the main window to run
+  // what is queued. A message that cannot be posted (no main window) leaves the task for the
+  // next one.
+  void RunOnUiThread(std::function<void()> task) override {
     {
-      const std::lock_guard lock(new_version_mutex_);
-      new_version_handlers_.push_back(std::move(handler));
+      const std::lock_guard lock(ui_tasks_mutex_);
+      ui_tasks_.push_back(std::move(task));
     }
     ::PostMessageW(main_window_, kNewVersionMessage, 0, 0);
   }
@@ -283,26 +284,26 @@ class Win32DesktopToolkit final : public DesktopToolkit, public InstanceWindows 
     return ::IsWindow(main_window) ? main_window : nullptr;
   }
 
-  // One at a time, taken out before it runs: a handler that shows a modal window lets the
-  // next message run the ones behind it.
-  void RunNewVersionHandlers() {
+  // One at a time, taken out before it runs: a task that shows a modal window lets the next
+  // message run the ones behind it.
+  void RunUiTasks() {
     while (true) {
-      std::function<void()> handler;
+      std::function<void()> task;
       {
-        const std::lock_guard lock(new_version_mutex_);
-        if (new_version_handlers_.empty()) return;
-        handler = std::move(new_version_handlers_.front());
-        new_version_handlers_.pop_front();
+        const std::lock_guard lock(ui_tasks_mutex_);
+        if (ui_tasks_.empty()) return;
+        task = std::move(ui_tasks_.front());
+        ui_tasks_.pop_front();
       }
-      handler();
+      task();
     }
   }
 
   std::unique_ptr<ApplicationWindow> application_window_;
   // Set on the UI thread, read by the threads that post message 1030.
   std::atomic<HWND> main_window_ = nullptr;
-  std::mutex new_version_mutex_;
-  std::deque<std::function<void()>> new_version_handlers_;
+  std::mutex ui_tasks_mutex_;
+  std::deque<std::function<void()>> ui_tasks_;
   Win32GlobalAtoms global_atoms_;
   bool quit_requested_ = false;
 };

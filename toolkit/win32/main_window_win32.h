@@ -13,7 +13,8 @@
 
 namespace velumbra {
 
-// Window message 1030, which announces a new version to the main window.
+// Window message 1030, the new-version message: it tells the main window to run what the
+// toolkit has queued for the UI thread, the online update's announcement among it.
 inline constexpr UINT kNewVersionMessage = WM_USER + 6;
 
 // `application_window` owns the main window and carries the taskbar button; the browsers

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "extras/file_version.h"
-#include "extras/update_control_file.h"
 #include "platform/file_stream.h"
 #include "platform/private_file.h"
 #include "platform/signature.h"
 #include "platform/utf8_path.h"
 #include "tools/packer/pack_errors.h"
 #include "tools/packer/update_keys.h"
+#include "update/update_signing.h"
 
 namespace velumbra::packer {
 namespace {
@@ -117,22 +117,13 @@ std::string SignUpdate(const SignUpdateRequest& request) {
   fields.file = request.address;
   fields.notes = NoteLines(ReadText(request.notes_path, "notes file"));
   MeasureFile(request.executable_path, fields.size, fields.sha256);
-  std::string body;
+  std::string control_file;
   try {
-    body = FormatUpdateControlBody(fields);
+    control_file = SignUpdateControlFile(fields, key);
   } catch (const std::invalid_argument& refused) {
     throw PackError(refused.what());
   }
-  const platform::EcdsaP256Signature signature = platform::SignEcdsaP256Sha256(
-      key, ByteView(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()));
-  // The pair is checked here, so a private key whose public part is not its own cannot
-  // produce a control file that no package accepts.
-  if (!platform::VerifyEcdsaP256Sha256(
-          key.public_key, ByteView(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()),
-          signature)) {
-    throw PackError("the private key does not match its public part");
-  }
-  WriteWhole(request.output_path, AppendUpdateSignature(body, signature));
+  WriteWhole(request.output_path, control_file);
   return fields.version;
 }
 

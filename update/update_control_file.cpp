@@ -1,4 +1,4 @@
-#include "extras/update_control_file.h"
+#include "update/update_control_file.h"
 
 #include <charconv>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "extras/update_location.h"
+#include "update/update_location.h"
 
 #include <algorithm>
 #include <cctype>

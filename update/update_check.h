@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "extras/update_control_file.h"
 #include "platform/http_client.h"
 #include "platform/signature.h"
+#include "update/update_control_file.h"
 
 namespace velumbra {
 

@@ -1,13 +1,13 @@
-#include "extras/update_check.h"
+#include "update/update_check.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "extras/update_location.h"
 #include "payload/base64.h"
 #include "platform/executable_replacement.h"
 #include "platform/file_stream.h"
 #include "platform/utf8_path.h"
+#include "update/update_location.h"
 
 namespace velumbra {
 namespace {

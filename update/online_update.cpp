@@ -1,12 +1,13 @@
-#include "app/online_update.h"
+#include "update/online_update.h"
 
-#include <chrono>
+#include <atomic>
+#include <mutex>
 
-#include "app/update_texts.h"
 #include "extras/file_probes.h"
 #include "extras/file_version.h"
 #include "extras/log_file.h"
-#include "platform/http_client.h"
+#include "platform/utf8_path.h"
+#include "update/update_texts.h"
 
 namespace velumbra {
 namespace {
@@ -16,6 +17,10 @@ constexpr const char* kUpdateUserAgent = "s";
 
 // The update's log points pass logging off, as every log point of the shell does.
 void LogUpdateLine(const std::string& line) { LogMessage(line, false); }
+
+std::string FolderOf(const std::string& path) {
+  return platform::PathToUtf8(platform::PathFromUtf8(path).parent_path());
+}
 
 }  // namespace
 
@@ -29,12 +34,12 @@ struct OnlineUpdate::Shared {
   bool progress_posted = false;
 };
 
-OnlineUpdate::OnlineUpdate(DesktopToolkit& toolkit, const OptionSet& options,
-                           std::string executable_path, std::function<void()> restart)
-    : toolkit_(toolkit),
+OnlineUpdate::OnlineUpdate(std::unique_ptr<UpdateUi> ui, const OptionSet& options,
+                           std::string executable_path, UpdateTransport transport)
+    : ui_(std::move(ui)),
       options_(options),
       executable_path_(std::move(executable_path)),
-      restart_(std::move(restart)),
+      transport_(std::move(transport)),
       shared_(std::make_shared<Shared>()) {
   shared_->owner = this;
 }
@@ -56,7 +61,7 @@ void OnlineUpdate::CheckNewVersion() {
   StartWorker([this, weak, update_url = options_.EX_Update_URL,
                key_text = options_.EX_Update_PublicKey, executable = executable_path_] {
     const auto shared = weak.lock();
-    const auto client = platform::CreateHttpClient(kUpdateUserAgent);
+    const auto client = transport_(kUpdateUserAgent);
     const UpdateCheckResult result =
         CheckForUpdate(*client, update_url, UpdateKeyFromText(key_text),
                        GetFileVersionString(executable), &shared->stop);
@@ -65,7 +70,7 @@ void OnlineUpdate::CheckNewVersion() {
       shared->busy = false;
       return;
     }
-    toolkit_.PostNewVersionMessage([weak, offer = *result.offer] {
+    ui_->RunOnUiThread([weak, offer = *result.offer] {
       if (const auto alive = weak.lock(); alive && alive->owner) {
         alive->owner->NewVersionMessage(offer);
       }
@@ -77,31 +82,30 @@ void OnlineUpdate::CheckNewVersion() {
 void OnlineUpdate::NewVersionMessage(const UpdateOffer& offer) {
   // Without these checks the replacement would fail and the update be offered at every start.
   if (IsFileReadOnly(executable_path_)) {
-    toolkit_.ShowMessage(MessageKind::Warning, kReadOnlyExecutableMessage, kUpdateWarningCaption);
-    toolkit_.QuitSoon();
+    ui_->ShowWarning(kReadOnlyExecutableMessage, kUpdateWarningCaption);
+    ui_->Quit();
     return;  // busy stays set: the application is ending
   }
-  if (!IsExeFolderWritable()) {
-    toolkit_.ShowMessage(MessageKind::Warning, kUnwritableFolderMessage, kUpdateWarningCaption);
-    toolkit_.QuitSoon();
+  if (!IsFolderWritable(FolderOf(executable_path_))) {
+    ui_->ShowWarning(kUnwritableFolderMessage, kUpdateWarningCaption);
+    ui_->Quit();
     return;
   }
   const WhatsNewTexts texts = WhatsNewTextsFor(
       options_.EX_Language_ID, GetFileVersionString(executable_path_), offer.display, offer.notes);
-  toolkit_.ShowWhatsNew(options_, texts);
+  ui_->ShowWhatsNew(texts);
   DoUpdate(offer);
 }
 
 void OnlineUpdate::DoUpdate(const UpdateOffer& offer) {
   const std::weak_ptr<Shared> weak = shared_;
-  progress_window_ = toolkit_.ShowUpdateProgress(
-      options_, UpdateProgressTextsFor(options_.EX_Language_ID), [weak] {
-        if (const auto alive = weak.lock()) alive->stop = true;
-      });
+  progress_window_ = ui_->ShowProgress(UpdateProgressTextsFor(options_.EX_Language_ID), [weak] {
+    if (const auto alive = weak.lock()) alive->stop = true;
+  });
   shared_->stop = false;
   StartWorker([this, weak, offer, executable = executable_path_] {
     const auto shared = weak.lock();
-    const auto client = platform::CreateHttpClient(kUpdateUserAgent);
+    const auto client = transport_(kUpdateUserAgent);
     // Progress goes to the UI thread at most once per posted message.
     auto on_progress = [this, &shared, weak](std::uint64_t done, std::uint64_t total) {
       std::lock_guard lock(shared->progress_mutex);
@@ -109,7 +113,7 @@ void OnlineUpdate::DoUpdate(const UpdateOffer& offer) {
       shared->total = total;
       if (!shared->progress_posted) {
         shared->progress_posted = true;
-        toolkit_.PostNewVersionMessage([weak] {
+        ui_->RunOnUiThread([weak] {
           const auto alive = weak.lock();
           if (!alive || !alive->owner) return;
           std::uint64_t now_done = 0, now_total = 0;
@@ -129,7 +133,7 @@ void OnlineUpdate::DoUpdate(const UpdateOffer& offer) {
     const UpdateDownloadResult result =
         DownloadAndInstallUpdate(*client, offer, executable, on_progress, &shared->stop);
     LogUpdateLine(result.log_line);
-    toolkit_.PostNewVersionMessage([weak, result] {
+    ui_->RunOnUiThread([weak, result] {
       if (const auto alive = weak.lock(); alive && alive->owner) alive->owner->Finished(result);
     });
   });
@@ -138,7 +142,7 @@ void OnlineUpdate::DoUpdate(const UpdateOffer& offer) {
 void OnlineUpdate::Finished(const UpdateDownloadResult& result) {
   progress_window_.reset();
   if (result.status == UpdateStatus::kInstalled) {
-    restart_();
+    ui_->Restart();
     return;  // busy stays set: the application is ending
   }
   // Cancelled or failed: no update this time; the next showing checks again.

@@ -1,4 +1,4 @@
-#include "extras/update_version.h"
+#include "update/update_version.h"
 
 namespace velumbra {
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "extras/update_version.h"
 #include "platform/bytes.h"
 #include "platform/signature.h"
+#include "update/update_version.h"
 
 namespace velumbra {
 

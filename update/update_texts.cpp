@@ -1,4 +1,4 @@
-#include "app/update_texts.h"
+#include "update/update_texts.h"
 
 #include <cstdio>
 
