@@ -81,4 +81,9 @@ std::string DialogThemeName(const std::string& theme_name) {
   return theme_name.empty() ? "Sky" : theme_name;
 }
 
+Theme DialogTheme(std::string_view theme_name) {
+  const auto theme = FindTheme(theme_name.empty() ? kApplicationThemeName : theme_name);
+  return theme ? *theme : *FindTheme("Windows");
+}
+
 }  // namespace velumbra

@@ -20,7 +20,12 @@ struct Theme {
   std::string button_background;
   std::string button_text;
   std::string selection_text;  // on `accent`
+
+  bool operator==(const Theme&) const = default;
 };
+
+// The application-wide style: the dialogs that have no style of their own take it.
+inline constexpr std::string_view kApplicationThemeName = "Sky";
 
 // WCAG contrast ratio of two "#rrggbb" colours, 1 to 21.
 double ContrastRatio(std::string_view first, std::string_view second);
@@ -28,6 +33,11 @@ double ContrastRatio(std::string_view first, std::string_view second);
 // The theme of that name (letter case ignored); nullopt for an unknown name. An empty name
 // is the application-wide style.
 std::optional<Theme> FindTheme(std::string_view name);
+
+// The theme a dialog takes for a style name such as EX_Title_Theme: an empty name is the
+// application-wide style; a name the table does not know leaves the system's look
+// ("Windows").
+Theme DialogTheme(std::string_view theme_name);
 
 // The theme a dialog takes for EX_Title_Theme: an empty name is the application-wide "Sky".
 std::string DialogThemeName(const std::string& theme_name);
