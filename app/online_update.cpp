@@ -88,16 +88,15 @@ void OnlineUpdate::NewVersionMessage(const UpdateOffer& offer) {
   }
   const WhatsNewTexts texts = WhatsNewTextsFor(
       options_.EX_Language_ID, GetFileVersionString(executable_path_), offer.display, offer.notes);
-  toolkit_.ShowWhatsNew(options_, texts);
+  toolkit_.ShowWhatsNew(DescribeWhatsNew(options_, texts));
   DoUpdate(offer);
 }
 
 void OnlineUpdate::DoUpdate(const UpdateOffer& offer) {
   const std::weak_ptr<Shared> weak = shared_;
-  progress_window_ = toolkit_.ShowUpdateProgress(
-      options_, UpdateProgressTextsFor(options_.EX_Language_ID), [weak] {
-        if (const auto alive = weak.lock()) alive->stop = true;
-      });
+  progress_window_ = toolkit_.ShowUpdateProgress(DescribeUpdateProgress(options_), [weak] {
+    if (const auto alive = weak.lock()) alive->stop = true;
+  });
   shared_->stop = false;
   StartWorker([this, weak, offer, executable = executable_path_] {
     const auto shared = weak.lock();

@@ -39,7 +39,9 @@ class ToolkitPrompts final : public UserPrompt, public ExitPrompts {
   bool AskYesNo(const ExitQuestion& question) override {
     return toolkit_.AskYesNo(MessageKind::Question, question.text, question.caption, true);
   }
-  std::string AskExitPasswordText() override { return toolkit_.AskExitPasswordText(options_); }
+  std::string AskExitPasswordText() override {
+    return toolkit_.AskExitPasswordText(DescribeExitPasswordDialog());
+  }
   void Beep(int frequency_hz, int duration_ms) override {
     toolkit_.Beep(frequency_hz, duration_ms);
   }
@@ -156,8 +158,10 @@ ShellServices ShellSession::ServicesFor(const OptionSet& options) {
   services.terminate_application = [this] { toolkit_.QuitSoon(); };
   services.host_actions = {[this] { toolkit_.QuitSoon(); }, platform::PowerOffComputer,
                            platform::LogOffUser, platform::RebootComputer};
-  services.show_about_box = [this, &options] { toolkit_.ShowAboutBox(options); };
-  services.ask_clear_kind = [this, &options] { return toolkit_.AskClearBrowsingData(options); };
+  services.show_about_box = [this, &options] { toolkit_.ShowAboutBox(DescribeAboutBox(options)); };
+  services.ask_clear_kind = [this] {
+    return toolkit_.AskClearBrowsingData(DescribeClearDataDialog());
+  };
   services.show_splash = [this, &options] { ShowSplash(options); };
   services.set_tray_icon_visible = [this](bool visible) {
     if (tray_) tray_->SetVisible(visible);
@@ -230,7 +234,7 @@ void ShellSession::RegisterHotKey(const OptionSet& options) {
 // monotonic, so clock changes neither shorten nor stretch the 20-second limit.
 void ShellSession::ShowSplash(const OptionSet& options) {
   splash_timer_.reset();
-  splash_ = toolkit_.ShowSplash(options);
+  splash_ = toolkit_.ShowSplash(DescribeSplash(options));
   splash_countdown_.emplace(options.EX_SplashDelay);
   const auto shown_at = std::chrono::steady_clock::now();
   splash_timer_ =

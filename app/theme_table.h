@@ -39,9 +39,6 @@ std::optional<Theme> FindTheme(std::string_view name);
 // ("Windows").
 Theme DialogTheme(std::string_view theme_name);
 
-// The theme a dialog takes for EX_Title_Theme: an empty name is the application-wide "Sky".
-std::string DialogThemeName(const std::string& theme_name);
-
 // CSS for the toolkit, scoped to widgets carrying `style_class`. Menus opened from such a
 // widget (the context menu, the header bar's menu) take the window's colours as well, not
 // the label colours of the place they were opened from.
