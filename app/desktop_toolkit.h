@@ -9,12 +9,16 @@
 #include <memory>
 #include <string>
 
+#include "app/about_box_description.h"
+#include "app/clear_data_description.h"
+#include "app/exit_password_description.h"
 #include "app/hotkey_manager.h"
 #include "app/instance_activation.h"
 #include "app/main_window_view.h"
+#include "app/splash_description.h"
 #include "app/tray_rules.h"
-#include "payload/option_set.h"
-#include "update/update_texts.h"
+#include "app/update_progress_description.h"
+#include "app/whats_new_description.h"
 #include "update/update_ui.h"
 
 namespace velumbra {
@@ -90,22 +94,22 @@ class DesktopToolkit {
   // where the system has none, and the session keeps a table of its own.
   virtual HotKeyAtoms* SystemHotKeyAtoms() { return nullptr; }
 
-  // The shell's dialogs, modal over the main window; each returns once closed.
-  virtual std::string AskExitPasswordText(const OptionSet& options) = 0;
-  virtual void ShowAboutBox(const OptionSet& options) = 0;
+  // The shell's dialogs, modal over the main window; each returns once closed. Each is drawn
+  // as its description says: the session decides what a dialog shows, the toolkit draws it.
+  virtual std::string AskExitPasswordText(const ExitPasswordDescription& dialog) = 0;
+  virtual void ShowAboutBox(const AboutBoxDescription& dialog) = 0;
   // kClearNothing when closed without the button, else kClearCache or kClearCacheAndPasswords.
-  virtual std::uint8_t AskClearBrowsingData(const OptionSet& options) = 0;
+  virtual std::uint8_t AskClearBrowsingData(const ClearDataDescription& dialog) = 0;
   // Shows the splash modal over the main window and returns at once, so the start page loads
   // behind it. A picture that cannot be decoded throws before anything is shown.
-  virtual std::unique_ptr<SplashWindow> ShowSplash(const OptionSet& options) = 0;
+  virtual std::unique_ptr<SplashWindow> ShowSplash(const SplashDescription& splash) = 0;
 
   // The what's-new window, modal over the main window; returns once it is closed, however.
-  virtual void ShowWhatsNew(const OptionSet& options, const WhatsNewTexts& texts) = 0;
+  virtual void ShowWhatsNew(const WhatsNewDescription& dialog) = 0;
   // The download's progress window, not modal; its Cancel button and its close box call
   // `on_cancel` once.
   virtual std::unique_ptr<UpdateProgressWindow> ShowUpdateProgress(
-      const OptionSet& options, const UpdateProgressTexts& texts,
-      std::function<void()> on_cancel) = 0;
+      const UpdateProgressDescription& window, std::function<void()> on_cancel) = 0;
 };
 
 }  // namespace velumbra

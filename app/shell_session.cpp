@@ -1,8 +1,11 @@
 #include "app/shell_session.h"
 
+#include "app/about_box_description.h"
+#include "app/clear_data_description.h"
 #include "app/hotkey_code.h"
 #include "app/instance_activation.h"
 #include "app/page_loaded_flag.h"
+#include "app/splash_description.h"
 #include "app/startup.h"
 #include "app/startup_steps.h"
 #include "app/toolkit_update_ui.h"
@@ -78,7 +81,7 @@ void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& 
     CopyContentAndPrepareEngine(options, values, *copied_archive);
     return;
   }
-  messages_.emplace(toolkit_, options);
+  messages_.emplace(toolkit_);
   // The tray icon is visible from the window's creation until its first show.
   tray_ = toolkit_.CreateTrayIcon(options.EX_Language_ID,
                                   [this](TrayMenuCommand command) { OnTray(command); });
@@ -177,17 +180,17 @@ void ShellSession::RegisterHotKey(const OptionSet& options) {
   hot_keys_->AddHotKey(*code);
 }
 
-void ShellSession::ShowAboutBox() { toolkit_.ShowAboutBox(*options_); }
+void ShellSession::ShowAboutBox() { toolkit_.ShowAboutBox(DescribeAboutBox(*options_)); }
 
 std::uint8_t ShellSession::AskClearBrowsingData() {
-  return toolkit_.AskClearBrowsingData(*options_);
+  return toolkit_.AskClearBrowsingData(DescribeClearDataDialog());
 }
 
 // The splash counts down from its showing on a one-second timer; the elapsed time is
 // monotonic, so clock changes neither shorten nor stretch the 20-second limit.
 void ShellSession::ShowSplash() {
   splash_timer_.reset();
-  splash_ = toolkit_.ShowSplash(*options_);
+  splash_ = toolkit_.ShowSplash(DescribeSplash(*options_));
   splash_countdown_.emplace(options_->EX_SplashDelay);
   const auto shown_at = platform_.Now();
   splash_timer_ =

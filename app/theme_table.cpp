@@ -77,8 +77,9 @@ double ContrastRatio(std::string_view first, std::string_view second) {
   return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-std::string DialogThemeName(const std::string& theme_name) {
-  return theme_name.empty() ? "Sky" : theme_name;
+Theme DialogTheme(std::string_view theme_name) {
+  const auto theme = FindTheme(theme_name.empty() ? kApplicationThemeName : theme_name);
+  return theme ? *theme : *FindTheme("Windows");
 }
 
 }  // namespace velumbra

@@ -20,7 +20,12 @@ struct Theme {
   std::string button_background;
   std::string button_text;
   std::string selection_text;  // on `accent`
+
+  bool operator==(const Theme&) const = default;
 };
+
+// The application-wide style: the dialogs that have no style of their own take it.
+inline constexpr std::string_view kApplicationThemeName = "Sky";
 
 // WCAG contrast ratio of two "#rrggbb" colours, 1 to 21.
 double ContrastRatio(std::string_view first, std::string_view second);
@@ -29,8 +34,10 @@ double ContrastRatio(std::string_view first, std::string_view second);
 // is the application-wide style.
 std::optional<Theme> FindTheme(std::string_view name);
 
-// The theme a dialog takes for EX_Title_Theme: an empty name is the application-wide "Sky".
-std::string DialogThemeName(const std::string& theme_name);
+// The theme a dialog takes for a style name such as EX_Title_Theme: an empty name is the
+// application-wide style; a name the table does not know leaves the system's look
+// ("Windows").
+Theme DialogTheme(std::string_view theme_name);
 
 // CSS for the toolkit, scoped to widgets carrying `style_class`. Menus opened from such a
 // widget (the context menu, the header bar's menu) take the window's colours as well, not

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "app/exit_password_description.h"
+
 namespace velumbra {
 
 void ToolkitMessages::RunGuarded(const std::function<void()>& handler) {
@@ -34,7 +36,7 @@ bool ToolkitMessages::AskYesNo(const ExitQuestion& question) {
 }
 
 std::string ToolkitMessages::AskExitPasswordText() {
-  return toolkit_.AskExitPasswordText(options_);
+  return toolkit_.AskExitPasswordText(DescribeExitPasswordDialog());
 }
 
 void ToolkitMessages::Beep(int frequency_hz, int duration_ms) {

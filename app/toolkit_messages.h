@@ -8,15 +8,13 @@
 #include "app/desktop_toolkit.h"
 #include "app/exit_rules.h"
 #include "app/shell_services.h"
-#include "payload/option_set.h"
 #include "server/local_server_start.h"
 
 namespace velumbra {
 
 class ToolkitMessages final : public ShellMessages, public UserPrompt, public ExitPrompts {
  public:
-  ToolkitMessages(DesktopToolkit& toolkit, const OptionSet& options)
-      : toolkit_(toolkit), options_(options) {}
+  explicit ToolkitMessages(DesktopToolkit& toolkit) : toolkit_(toolkit) {}
 
   void RunGuarded(const std::function<void()>& handler) override;
   void ShowMessage(const std::string& text) override;
@@ -31,7 +29,6 @@ class ToolkitMessages final : public ShellMessages, public UserPrompt, public Ex
 
  private:
   DesktopToolkit& toolkit_;
-  const OptionSet& options_;
 };
 
 }  // namespace velumbra

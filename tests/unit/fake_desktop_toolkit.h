@@ -123,16 +123,16 @@ class FakeDesktopToolkit final : public DesktopToolkit {
     return std::make_unique<FakeHotKeyRegistrar>(*this);
   }
 
-  std::string AskExitPasswordText(const OptionSet&) override {
+  std::string AskExitPasswordText(const ExitPasswordDescription&) override {
     Note("exit password dialog");
     return typed_password;
   }
-  void ShowAboutBox(const OptionSet&) override { Note("about box"); }
-  std::uint8_t AskClearBrowsingData(const OptionSet&) override {
+  void ShowAboutBox(const AboutBoxDescription&) override { Note("about box"); }
+  std::uint8_t AskClearBrowsingData(const ClearDataDescription&) override {
     Note("clear data dialog");
     return 0;
   }
-  std::unique_ptr<SplashWindow> ShowSplash(const OptionSet&) override {
+  std::unique_ptr<SplashWindow> ShowSplash(const SplashDescription&) override {
     Note("splash shown");
     return std::make_unique<FakeSplash>(*this);
   }
@@ -140,9 +140,8 @@ class FakeDesktopToolkit final : public DesktopToolkit {
   void RunOnUiThread(std::function<void()> handler) override {
     posted.push_back(std::move(handler));
   }
-  void ShowWhatsNew(const OptionSet&, const WhatsNewTexts&) override { Note("what's new"); }
-  std::unique_ptr<UpdateProgressWindow> ShowUpdateProgress(const OptionSet&,
-                                                           const UpdateProgressTexts&,
+  void ShowWhatsNew(const WhatsNewDescription&) override { Note("what's new"); }
+  std::unique_ptr<UpdateProgressWindow> ShowUpdateProgress(const UpdateProgressDescription&,
                                                            std::function<void()>) override {
     Note("update progress");
     return std::make_unique<FakeProgress>();

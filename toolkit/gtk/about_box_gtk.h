@@ -3,11 +3,11 @@
 
 #include <gtk/gtk.h>
 
-#include "payload/option_set.h"
+#include "app/about_box_description.h"
 
 namespace velumbra {
 
-// Fills and shows the About box modally over `parent`; returns once the user has closed it.
-void ShowAboutBoxDialog(GtkWindow* parent, const OptionSet& options);
+// Shows the About box modally over `parent`; returns once the user has closed it.
+void ShowAboutBoxDialog(GtkWindow* parent, const AboutBoxDescription& about);
 
 }  // namespace velumbra

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "payload/option_set.h"
+#include "app/clear_data_description.h"
 
 namespace velumbra {
 
 // Shows the dialog modally over `parent` and returns its answer: kClearNothing when it was
 // closed without the button, else kClearCache or kClearCacheAndPasswords.
-std::uint8_t AskClearBrowsingData(GtkWindow* parent, const OptionSet& options);
+std::uint8_t AskClearBrowsingData(GtkWindow* parent, const ClearDataDescription& dialog);
 
 }  // namespace velumbra

@@ -183,20 +183,20 @@ class GtkDesktopToolkit final : public DesktopToolkit, public InstanceWindows {
     return std::make_unique<X11HotKeyRegistrar>(std::move(on_pressed));
   }
 
-  std::string AskExitPasswordText(const OptionSet& options) override {
-    return velumbra::AskExitPasswordText(MainGtkWindow(), options);
+  std::string AskExitPasswordText(const ExitPasswordDescription& dialog) override {
+    return velumbra::AskExitPasswordText(MainGtkWindow(), dialog);
   }
 
-  void ShowAboutBox(const OptionSet& options) override {
-    ShowAboutBoxDialog(MainGtkWindow(), options);
+  void ShowAboutBox(const AboutBoxDescription& dialog) override {
+    ShowAboutBoxDialog(MainGtkWindow(), dialog);
   }
 
-  std::uint8_t AskClearBrowsingData(const OptionSet& options) override {
-    return velumbra::AskClearBrowsingData(MainGtkWindow(), options);
+  std::uint8_t AskClearBrowsingData(const ClearDataDescription& dialog) override {
+    return velumbra::AskClearBrowsingData(MainGtkWindow(), dialog);
   }
 
-  std::unique_ptr<SplashWindow> ShowSplash(const OptionSet& options) override {
-    return ShowSplashWindow(MainGtkWindow(), options);
+  std::unique_ptr<SplashWindow> ShowSplash(const SplashDescription& splash) override {
+    return ShowSplashWindow(MainGtkWindow(), splash);
   }
 
   // An idle source of GLib's default main context, which takes sources from any thread and
@@ -212,14 +212,13 @@ class GtkDesktopToolkit final : public DesktopToolkit, public InstanceWindows {
         posted, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   }
 
-  void ShowWhatsNew(const OptionSet& options, const WhatsNewTexts& texts) override {
-    ShowWhatsNewDialog(MainGtkWindow(), options, texts);
+  void ShowWhatsNew(const WhatsNewDescription& dialog) override {
+    ShowWhatsNewDialog(MainGtkWindow(), dialog);
   }
 
   std::unique_ptr<UpdateProgressWindow> ShowUpdateProgress(
-      const OptionSet& options, const UpdateProgressTexts& texts,
-      std::function<void()> on_cancel) override {
-    return ShowUpdateProgressWindow(MainGtkWindow(), options, texts, std::move(on_cancel));
+      const UpdateProgressDescription& window, std::function<void()> on_cancel) override {
+    return ShowUpdateProgressWindow(MainGtkWindow(), window, std::move(on_cancel));
   }
 
  private:

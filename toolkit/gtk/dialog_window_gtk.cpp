@@ -1,17 +1,36 @@
 #include "toolkit/gtk/dialog_window_gtk.h"
 
+#include "toolkit/gtk/theme_gtk.h"
+
 namespace velumbra {
 namespace {
 
 constexpr const char* kModalLoopKey = "velumbra-modal-loop";
+// The dialog's own rules win over the theme's, a control's own over the dialog's.
+constexpr guint kDialogCssPriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1;
+constexpr guint kControlCssPriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 2;
 
-void AddProviderToTree(GtkWidget* widget, gpointer provider) {
-  gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+struct ProviderAtPriority {
+  GtkStyleProvider* provider;
+  guint priority;
+};
+
+void AddProviderToTree(GtkWidget* widget, gpointer data) {
+  const auto* css = static_cast<const ProviderAtPriority*>(data);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(widget), css->provider,
+                                 css->priority);
   // gtk_container_forall also reaches internal children, such as the header bar's title.
   if (GTK_IS_CONTAINER(widget)) {
-    gtk_container_forall(GTK_CONTAINER(widget), AddProviderToTree, provider);
+    gtk_container_forall(GTK_CONTAINER(widget), AddProviderToTree, data);
   }
+}
+
+void AddCssToTree(GtkWidget* widget, const std::string& css, guint priority) {
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+  ProviderAtPriority data{GTK_STYLE_PROVIDER(provider), priority};
+  AddProviderToTree(widget, &data);
+  g_object_unref(provider);  // the style contexts hold it now
 }
 
 gboolean OnModalDelete(GtkWidget* window, GdkEvent*, gpointer) {
@@ -41,11 +60,35 @@ GtkWidget* CreateFixedDialog(GtkWindow* parent, const std::string& title, const 
   return window;
 }
 
+DialogParts CreateDescribedDialog(GtkWindow* parent, const DialogWindow& window, const char* role,
+                                  const char* style_class) {
+  GtkWidget* dialog = CreateFixedDialog(parent, window.caption, role, window.close_box);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
+  gtk_style_context_add_class(gtk_widget_get_style_context(dialog), style_class);
+  ApplyThemeToWindow(dialog, window.theme);
+  // The window's font reaches every control that has none of its own.
+  AddCssToTree(dialog, "window { " + CssFont(window.font) + " }\n", kDialogCssPriority);
+  GtkWidget* client = gtk_fixed_new();
+  gtk_widget_set_size_request(client, DesignToPixels(window.client.width),
+                              DesignToPixels(window.client.height));
+  gtk_container_add(GTK_CONTAINER(dialog), client);
+  return {dialog, client};
+}
+
+std::string CssFont(const DialogFont& font) {
+  std::string families;
+  for (const std::string& family : font.families) families += "\"" + family + "\", ";
+  return "font-family: " + families +
+         "sans-serif; font-size: " + std::to_string(DesignToPixels(font.height)) + "px;" +
+         (font.bold ? " font-weight: bold;" : "");
+}
+
 void AddDialogCss(GtkWidget* window, const std::string& css) {
-  GtkCssProvider* provider = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
-  AddProviderToTree(window, provider);
-  g_object_unref(provider);  // the style contexts hold it now
+  AddCssToTree(window, css, kDialogCssPriority);
+}
+
+void AddControlCss(GtkWidget* widget, const std::string& css) {
+  AddCssToTree(widget, css, kControlCssPriority);
 }
 
 void RunModalDialog(GtkWidget* window) {

@@ -6,25 +6,32 @@
 #include <string>
 
 #include "toolkit/gtk/dialog_window_gtk.h"
-#include "app/splash_rules.h"
 #include "toolkit/gtk/theme_gtk.h"
-#include "app/theme_table.h"
-#include "extras/resource_utils.h"
 
 namespace velumbra {
 namespace {
 
-// Panel_Bottom's light grey band, the fuchsia marquee on an info-tip background.
-constexpr const char* kSplashCss = R"css(
-.splash { font-family: "Segoe UI", sans-serif; font-size: 12px; }
-.splash-band { background-color: #eaeaea; }
-.splash-band label { color: #000000; }
-.splash-detail-hot { font-weight: bold; }
-.splash-progress trough { min-height: 4px; border: none; border-radius: 0;
-                          background-color: #ffffe1; padding: 0; }
-.splash-progress progress { min-height: 4px; border: none; border-radius: 0;
-                            background-color: #ff00ff; background-image: none; }
-)css";
+// Panel_Bottom's band with its texts, the marquee along its top edge.
+std::string SplashCss(const SplashDescription& splash) {
+  const std::string marquee_height = std::to_string(DesignToPixels(splash.marquee_height));
+  return ".splash { " + CssFont(splash.font) +
+         " }\n"
+         ".splash-band { background-color: " +
+         HexOf(splash.band_colour) +
+         "; }\n"
+         ".splash-band label { color: " +
+         HexOf(splash.text_colour) +
+         "; }\n"
+         ".splash-detail-hot { font-weight: bold; }\n"
+         ".splash-progress trough { min-height: " +
+         marquee_height + "px; border: none; border-radius: 0; background-color: " +
+         HexOf(splash.marquee_background) +
+         "; padding: 0; }\n"
+         ".splash-progress progress { min-height: " +
+         marquee_height +
+         "px; border: none; border-radius: 0; background-color: " + HexOf(splash.marquee_colour) +
+         "; background-image: none; }\n";
+}
 
 constexpr guint kPulseIntervalMs = 60;
 constexpr double kPulseStep = 0.05;
@@ -42,9 +49,7 @@ struct SplashState {
 };
 
 // Recognises the format from the data itself. Empty data is an empty picture, not an error.
-GdkPixbuf* DecodeSplashPicture(const std::string& base64_text) {
-  const auto stream = Base64ToStream(base64_text);
-  const Bytes& bytes = stream->bytes();
+GdkPixbuf* DecodeSplashPicture(const Bytes& bytes) {
   if (bytes.empty()) return nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   GError* error = nullptr;
@@ -125,24 +130,26 @@ GtkWidget* CreateDetailLabel(const std::string& text) {
 }
 
 // Panel_Bottom: the marquee along its top edge, the detail at the left, the version at the
-// right, at 32 and 12 design units from the edges.
-GtkWidget* CreateBottomBand(SplashState& state, const SplashTexts& texts) {
+// right.
+GtkWidget* CreateBottomBand(SplashState& state, const SplashDescription& splash) {
   GtkWidget* band = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_style_context_add_class(gtk_widget_get_style_context(band), "splash-band");
-  gtk_widget_set_size_request(band, -1, DesignToPixels(60));
+  gtk_widget_set_size_request(band, -1, DesignToPixels(splash.band_height));
 
   state.progress = gtk_progress_bar_new();
   gtk_progress_bar_set_pulse_step(GTK_PROGRESS_BAR(state.progress), kPulseStep);
   gtk_style_context_add_class(gtk_widget_get_style_context(state.progress), "splash-progress");
   gtk_box_pack_start(GTK_BOX(band), state.progress, FALSE, FALSE, 0);
 
+  // The row of texts comes after the marquee in the band.
   GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-  gtk_widget_set_margin_top(row, DesignToPixels(12) - DesignToPixels(7));
-  GtkWidget* detail = CreateDetailLabel(texts.detail);
-  gtk_widget_set_margin_start(detail, DesignToPixels(32));
+  gtk_widget_set_margin_top(
+      row, DesignToPixels(splash.text_top) - DesignToPixels(splash.marquee_height));
+  GtkWidget* detail = CreateDetailLabel(splash.detail);
+  gtk_widget_set_margin_start(detail, DesignToPixels(splash.text_margin));
   gtk_box_pack_start(GTK_BOX(row), detail, FALSE, FALSE, 0);
-  GtkWidget* version = Draggable(gtk_label_new(texts.version.c_str()));
-  gtk_widget_set_margin_end(version, DesignToPixels(32));
+  GtkWidget* version = Draggable(gtk_label_new(splash.version.c_str()));
+  gtk_widget_set_margin_end(version, DesignToPixels(splash.text_margin));
   gtk_box_pack_end(GTK_BOX(row), version, FALSE, FALSE, 0);
   GtkWidget* row_box = Draggable(row);  // the band's empty parts drag too
   gtk_box_pack_start(GTK_BOX(band), row_box, TRUE, TRUE, 0);
@@ -179,13 +186,14 @@ gboolean OnSplashMapped(GtkWidget* window, GdkEvent*, gpointer data) {
 }
 
 // The outer size from the primary monitor, less the caption bar, which GTK draws itself.
-void SizeSplash(GtkWidget* window, GtkWidget* header, GtkWidget* client, std::int32_t scale) {
+void SizeSplash(GtkWidget* window, GtkWidget* header, GtkWidget* client,
+                const SplashDescription& splash) {
   GdkDisplay* display = gtk_widget_get_display(window);
   GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
   if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
   GdkRectangle screen{0, 0, 0, 0};
   if (monitor != nullptr) gdk_monitor_get_geometry(monitor, &screen);
-  const SplashWindowSize size = SplashSizeFor(screen.width, screen.height, scale);
+  const SplashWindowSize size = splash.WindowSize(screen.width, screen.height);
   int header_height = 0;
   gtk_widget_get_preferred_height(header, nullptr, &header_height);
   const int client_height = size.height > header_height ? size.height - header_height : 1;
@@ -225,13 +233,13 @@ class GtkSplashWindow final : public SplashWindow {
 
 }  // namespace
 
-std::unique_ptr<SplashWindow> ShowSplashWindow(GtkWindow* main_window, const OptionSet& options) {
-  const SplashTexts texts = SplashTextsFor(options);
+std::unique_ptr<SplashWindow> ShowSplashWindow(GtkWindow* main_window,
+                                               const SplashDescription& splash) {
   auto state = std::make_unique<SplashState>();
-  state->picture = DecodeSplashPicture(options.EX_Splash_Image);  // may throw: nothing shown
+  state->picture = DecodeSplashPicture(splash.picture);  // may throw: nothing shown
 
   // No buttons in the caption bar: only the timer closes the splash.
-  GtkWidget* window = CreateFixedDialog(main_window, texts.caption, "velumbra-splash", false);
+  GtkWidget* window = CreateFixedDialog(main_window, splash.caption, "velumbra-splash", false);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ALWAYS);
   gtk_window_set_modal(GTK_WINDOW(window), TRUE);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(window), TRUE);
@@ -241,12 +249,12 @@ std::unique_ptr<SplashWindow> ShowSplashWindow(GtkWindow* main_window, const Opt
   GtkWidget* picture_area = gtk_drawing_area_new();
   g_signal_connect(picture_area, "draw", G_CALLBACK(OnDrawPicture), state.get());
   gtk_box_pack_start(GTK_BOX(client), Draggable(picture_area), TRUE, TRUE, 0);
-  gtk_box_pack_end(GTK_BOX(client), CreateBottomBand(*state, texts), FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(client), CreateBottomBand(*state, splash), FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window), client);
 
-  ApplyThemeToWindow(window, DialogThemeName(options.EX_Title_Theme));
-  AddDialogCss(window, kSplashCss);
-  SizeSplash(window, gtk_window_get_titlebar(GTK_WINDOW(window)), client, options.EX_SplashScale);
+  ApplyThemeToWindow(window, splash.theme);
+  AddDialogCss(window, SplashCss(splash));
+  SizeSplash(window, gtk_window_get_titlebar(GTK_WINDOW(window)), client, splash);
 
   SplashState* running = state.release();
   g_object_set_data_full(G_OBJECT(window), "velumbra-splash-state", running, DeleteState);

@@ -6,9 +6,12 @@
 
 #include <string>
 
+#include "app/theme_table.h"
+
 namespace velumbra {
 
 // Applies a theme of the shell's table to a window (no change for an unknown name).
 void ApplyThemeToWindow(GtkWidget* window, const std::string& theme_name);
+void ApplyThemeToWindow(GtkWidget* window, const Theme& theme);
 
 }  // namespace velumbra

@@ -1,54 +1,34 @@
 #include "toolkit/gtk/whats_new_dialog_gtk.h"
 
+#include <algorithm>
 #include <string>
 
+#include "update/update_texts.h"
+#include "toolkit/gtk/dialog_controls_gtk.h"
 #include "toolkit/gtk/dialog_window_gtk.h"
-#include "toolkit/gtk/theme_gtk.h"
-#include "app/theme_table.h"
 
 namespace velumbra {
 namespace {
 
-constexpr const char* kWhatsNewCss = R"css(
-.whats-new, .whats-new label { font-family: "Segoe UI", sans-serif; font-size: 12px;
-                               color: #008000; }
-.whats-new label.whats-new-grey { color: #808080; }
-.whats-new label.whats-new-black { color: #000000; }
-.whats-new label.whats-new-red { color: #ff0000; }
-.whats-new-notes, .whats-new-notes text { background-color: #fffbf0; color: #000000; }
-.update-progress, .update-progress label { font-family: "Segoe UI", sans-serif;
-                                           font-size: 12px; }
-)css";
-
 // The update pictures are not shipped on Linux; the theme's update icon stands in.
 constexpr const char* kUpdateIcon = "software-update-available";
 
-void Place(GtkWidget* fixed, GtkWidget* child, int design_x, int design_y) {
-  gtk_fixed_put(GTK_FIXED(fixed), child, DesignToPixels(design_x), DesignToPixels(design_y));
-}
-
-void PlaceSized(GtkWidget* fixed, GtkWidget* child, int design_x, int design_y, int design_width,
-                int design_height) {
-  gtk_widget_set_size_request(child, DesignToPixels(design_width), DesignToPixels(design_height));
-  Place(fixed, child, design_x, design_y);
-}
-
-GtkWidget* Label(const std::string& text, const char* style_class) {
-  GtkWidget* label = gtk_label_new(text.c_str());
-  gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
-  if (style_class != nullptr) {
-    gtk_style_context_add_class(gtk_widget_get_style_context(label), style_class);
-  }
-  return label;
+// The window's font colour reaches the texts without a colour of their own, the button's
+// among them.
+std::string WhatsNewCss(const WhatsNewDescription& dialog) {
+  return ".whats-new, .whats-new label { color: " + HexOf(dialog.text_colour) + "; }\n";
 }
 
 // Memo_WhatsNew: read-only, with a vertical scroll bar.
-GtkWidget* NotesBox(const std::string& notes) {
+GtkWidget* NotesBox(const WhatsNewDescription& dialog) {
   GtkWidget* view = gtk_text_view_new();
   gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD_CHAR);
-  gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), notes.c_str(), -1);
-  gtk_style_context_add_class(gtk_widget_get_style_context(view), "whats-new-notes");
+  gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)), dialog.notes.text.c_str(),
+                           -1);
+  const std::string colours = "background-color: " + HexOf(dialog.notes_background) +
+                              "; color: " + HexOf(dialog.notes.colour.value_or(RgbColour{})) + ";";
+  AddControlCss(view, "textview, textview text { " + colours + " }\n");
   atk_object_set_name(gtk_widget_get_accessible(view), "Memo_WhatsNew");
   GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER,
@@ -58,42 +38,59 @@ GtkWidget* NotesBox(const std::string& notes) {
   return scroller;
 }
 
-// SpeedButton1: the update picture, a 20-unit gap, then the caption.
-GtkWidget* StartButton(const std::string& text) {
-  GtkWidget* content = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, DesignToPixels(20));
-  gtk_widget_set_halign(content, GTK_ALIGN_CENTER);
-  GtkWidget* image = gtk_image_new_from_icon_name(kUpdateIcon, GTK_ICON_SIZE_BUTTON);
-  gtk_image_set_pixel_size(GTK_IMAGE(image), 24);
-  gtk_box_pack_start(GTK_BOX(content), image, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(content), gtk_label_new(text.c_str()), FALSE, FALSE, 0);
-  GtkWidget* button = gtk_button_new();
-  gtk_container_add(GTK_CONTAINER(button), content);
-  atk_object_set_name(gtk_widget_get_accessible(button), text.c_str());
-  return button;
+// The width `label` asks for in its window's font, in design units. A hidden widget asks for
+// none, so it is shown (within its window, which is not on screen yet).
+int DesignWidthOf(GtkWidget* label) {
+  gtk_widget_show(label);
+  int natural = 0;
+  gtk_widget_get_preferred_width(label, nullptr, &natural);
+  return natural * 2;
+}
+
+// Label1 and Label2 with the version texts after them, moved right when a caption needs more
+// room than the design gives it. The captions are measured once they are in the window, whose
+// font they take.
+void PlaceVersions(GtkWidget* client, const WhatsNewDescription& dialog) {
+  const DialogText* captions[] = {&dialog.current_label, &dialog.latest_label};
+  const DialogText* versions[] = {&dialog.current_version, &dialog.latest_version};
+  GtkWidget* caption_labels[2];
+  GtkWidget* version_labels[2];
+  int widest_caption = 0;
+  for (int row = 0; row < 2; ++row) {
+    caption_labels[row] = CreateDescribedLabel(*captions[row]);
+    Place(client, caption_labels[row], captions[row]->place);
+    version_labels[row] = CreateDescribedLabel(*versions[row]);
+    Place(client, version_labels[row], versions[row]->place);
+    widest_caption = std::max(widest_caption, DesignWidthOf(caption_labels[row]));
+  }
+  const int version_left = dialog.VersionLeft(widest_caption);
+  for (int row = 0; row < 2; ++row) {
+    gtk_widget_set_size_request(caption_labels[row],
+                                DesignToPixels(version_left - captions[row]->place.x),
+                                DesignToPixels(captions[row]->place.height));
+    gtk_fixed_move(GTK_FIXED(client), version_labels[row], DesignToPixels(version_left),
+                   DesignToPixels(versions[row]->place.y));
+  }
 }
 
 class GtkUpdateProgressWindow final : public UpdateProgressWindow {
  public:
-  GtkUpdateProgressWindow(GtkWindow* parent, const OptionSet& options,
-                          const UpdateProgressTexts& texts, std::function<void()> on_cancel)
+  GtkUpdateProgressWindow(GtkWindow* parent, const UpdateProgressDescription& description,
+                          std::function<void()> on_cancel)
       : on_cancel_(std::move(on_cancel)) {
-    window_ = CreateFixedDialog(parent, texts.caption, "velumbra-update-progress", true);
-    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER_ON_PARENT);
-    gtk_style_context_add_class(gtk_widget_get_style_context(window_), "update-progress");
-    GtkWidget* client = gtk_fixed_new();
-    gtk_widget_set_size_request(client, DesignToPixels(720), DesignToPixels(300));
-    gtk_container_add(GTK_CONTAINER(window_), client);
-    Place(client, Label(texts.downloading, nullptr), 40, 36);
+    const DialogParts parts = CreateDescribedDialog(parent, description.window,
+                                                    "velumbra-update-progress", "update-progress");
+    window_ = parts.window;
+    Place(parts.client, CreateDescribedLabel(description.downloading),
+          description.downloading.place);
     bar_ = gtk_progress_bar_new();
-    gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(bar_), TRUE);
-    gtk_progress_bar_set_text(GTK_PROGRESS_BAR(bar_), "");
-    PlaceSized(client, bar_, 40, 96, 640, 48);
-    GtkWidget* cancel = gtk_button_new_with_label(texts.cancel_button.c_str());
+    Place(parts.client, bar_, description.bar);
+    count_ = CreateDescribedLabel(description.count);
+    Place(parts.client, count_, description.count.place);
+    GtkWidget* cancel = gtk_button_new_with_label(description.cancel_button.text.c_str());
     g_signal_connect(cancel, "clicked", G_CALLBACK(OnCancel), this);
-    PlaceSized(client, cancel, 250, 190, 220, 76);
+    Place(parts.client, cancel, description.cancel_button.place);
     g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
-    ApplyThemeToWindow(window_, DialogThemeName(options.EX_Title_Theme));
-    AddDialogCss(window_, kWhatsNewCss);
     gtk_window_set_modal(GTK_WINDOW(window_), TRUE);
     gtk_widget_show_all(window_);
   }
@@ -106,7 +103,7 @@ class GtkUpdateProgressWindow final : public UpdateProgressWindow {
         total == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total);
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar_), fraction);
     const std::string count = UpdateProgressCount(done, total);
-    gtk_progress_bar_set_text(GTK_PROGRESS_BAR(bar_), count.c_str());
+    gtk_label_set_text(GTK_LABEL(count_), count.c_str());
     atk_object_set_name(gtk_widget_get_accessible(bar_), count.c_str());  // for screen readers
   }
 
@@ -128,49 +125,34 @@ class GtkUpdateProgressWindow final : public UpdateProgressWindow {
   std::function<void()> on_cancel_;
   GtkWidget* window_ = nullptr;
   GtkWidget* bar_ = nullptr;
+  GtkWidget* count_ = nullptr;
 };
 
 }  // namespace
 
-void ShowWhatsNewDialog(GtkWindow* parent, const OptionSet& options, const WhatsNewTexts& texts) {
-  // No border icons: the button is the way on (closing by the keyboard does the same).
-  GtkWidget* window = CreateFixedDialog(parent, texts.caption, "velumbra-whats-new", false);
-  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ON_PARENT);
-  gtk_style_context_add_class(gtk_widget_get_style_context(window), "whats-new");
-
-  GtkWidget* client = gtk_fixed_new();
-  gtk_widget_set_size_request(client, DesignToPixels(920), DesignToPixels(726));
-  gtk_container_add(GTK_CONTAINER(window), client);
-
-  Place(client, Label(texts.current_label, "whats-new-grey"), 28, 28);
-  Place(client, Label(texts.current_version, "whats-new-grey"), 198, 28);
-  Place(client, Label(texts.latest_label, nullptr), 28, 72);
-  Place(client, Label(texts.latest_version, nullptr), 198, 72);
-  Place(client, Label(texts.notes_label, "whats-new-black"), 54, 116);
-  PlaceSized(client, NotesBox(texts.notes), 46, 160, 828, 402);
-  GtkWidget* hint = Label(texts.restart_hint, "whats-new-red");
-  gtk_label_set_xalign(GTK_LABEL(hint), 0.5f);
-  gtk_label_set_justify(GTK_LABEL(hint), GTK_JUSTIFY_CENTER);
-  PlaceSized(client, hint, 54, 574, 812, 34);
-  GtkWidget* button = StartButton(texts.start_button);
-  g_signal_connect_swapped(button, "clicked", G_CALLBACK(EndModalDialog), window);
-  PlaceSized(client, button, 336, 620, 258, 82);
+void ShowWhatsNewDialog(GtkWindow* parent, const WhatsNewDescription& dialog) {
+  const DialogParts parts =
+      CreateDescribedDialog(parent, dialog.window, "velumbra-whats-new", "whats-new");
+  PlaceVersions(parts.client, dialog);
+  Place(parts.client, CreateDescribedLabel(dialog.notes_label), dialog.notes_label.place);
+  Place(parts.client, NotesBox(dialog), dialog.notes.place);
+  Place(parts.client, CreateDescribedLabel(dialog.restart_hint), dialog.restart_hint.place);
+  GtkWidget* button = CreateGlyphButton(dialog.start_button.text, kUpdateIcon, dialog.start_glyph);
+  g_signal_connect_swapped(button, "clicked", G_CALLBACK(EndModalDialog), parts.window);
+  Place(parts.client, button, dialog.start_button.place);
   GtkWidget* picture = gtk_image_new_from_icon_name(kUpdateIcon, GTK_ICON_SIZE_DIALOG);
-  gtk_image_set_pixel_size(GTK_IMAGE(picture), DesignToPixels(106));
-  PlaceSized(client, picture, 752, 12, 106, 106);
+  gtk_image_set_pixel_size(GTK_IMAGE(picture), DesignToPixels(dialog.picture.width));
+  Place(parts.client, picture, dialog.picture);
 
-  ApplyThemeToWindow(window, DialogThemeName(options.EX_Title_Theme));
-  AddDialogCss(window, kWhatsNewCss);
+  AddDialogCss(parts.window, WhatsNewCss(dialog));
   gtk_widget_grab_focus(button);
-  RunModalDialog(window);
-  DestroyModalDialog(window);
+  RunModalDialog(parts.window);
+  DestroyModalDialog(parts.window);
 }
 
-std::unique_ptr<UpdateProgressWindow> ShowUpdateProgressWindow(GtkWindow* parent,
-                                                               const OptionSet& options,
-                                                               const UpdateProgressTexts& texts,
-                                                               std::function<void()> on_cancel) {
-  return std::make_unique<GtkUpdateProgressWindow>(parent, options, texts, std::move(on_cancel));
+std::unique_ptr<UpdateProgressWindow> ShowUpdateProgressWindow(
+    GtkWindow* parent, const UpdateProgressDescription& window, std::function<void()> on_cancel) {
+  return std::make_unique<GtkUpdateProgressWindow>(parent, window, std::move(on_cancel));
 }
 
 }  // namespace velumbra

@@ -7,17 +7,15 @@
 #include <memory>
 
 #include "app/desktop_toolkit.h"
-#include "payload/option_set.h"
-#include "update/update_texts.h"
+#include "app/update_progress_description.h"
+#include "app/whats_new_description.h"
 
 namespace velumbra {
 
 // Modal; returns once closed by its button or otherwise.
-void ShowWhatsNewDialog(GtkWindow* parent, const OptionSet& options, const WhatsNewTexts& texts);
+void ShowWhatsNewDialog(GtkWindow* parent, const WhatsNewDescription& dialog);
 
-std::unique_ptr<UpdateProgressWindow> ShowUpdateProgressWindow(GtkWindow* parent,
-                                                               const OptionSet& options,
-                                                               const UpdateProgressTexts& texts,
-                                                               std::function<void()> on_cancel);
+std::unique_ptr<UpdateProgressWindow> ShowUpdateProgressWindow(
+    GtkWindow* parent, const UpdateProgressDescription& window, std::function<void()> on_cancel);
 
 }  // namespace velumbra

@@ -2,7 +2,9 @@
 // After windows.h, which the common controls' header needs first.
 #include <commctrl.h>
 
-#include "app/about_box_rules.h"
+#include <cstddef>
+
+#include "toolkit/win32/dialog_theme_win32.h"
 #include "toolkit/win32/dialog_window_win32.h"
 #include "toolkit/win32/dialogs_win32.h"
 #include "toolkit/win32/window_base_win32.h"
@@ -11,78 +13,60 @@ namespace velumbra {
 
 namespace {
 
-// TForm_About_Reward, in design units at 192 dpi.
-constexpr int kClientWidth = 966;
-constexpr int kClientHeight = 602;
-constexpr RECT kImage{43, 110, 43 + 140, 110 + 140};
-constexpr int kPanelLeft = 209;
-constexpr int kPanelTop = 38;
-constexpr int kPanelWidth = 640;
-constexpr int kPanelHeight = 302;
-constexpr int kCaptionLeft = 31;
-constexpr int kValueLeft = 187;
-constexpr int kLabelWidth = 440;
-constexpr int kLabelHeight = 40;
-constexpr int kCaptionTops[] = {30, 95, 161, 227};
-constexpr int kValueTops[] = {34, 99, 164, 230};
-constexpr int kLabelFontHeight = 28;
-constexpr RECT kCloseButton{368, 464, 368 + 274, 464 + 97};
-constexpr int kDialogFontHeight = 24;
-constexpr int kIconPixels = 256;
-constexpr COLORREF kCaptionGrey = 6710886;  // RGB 102, 102, 102
-constexpr COLORREF kValueTeal = RGB(0, 128, 128);
-constexpr int kFirstCaptionId = 20;
-constexpr int kFirstValueId = 30;
+constexpr int kIconPixels = 256;  // the size asked of the main icon resource
+constexpr int kFirstPanelTextId = 20;
+
+// A place inside the panel as a place in the client area.
+DesignRect InPanel(const DesignRect& panel, const DesignRect& place) {
+  return {panel.x + place.x, panel.y + place.y, place.width, place.height};
+}
 
 class AboutBox final : public Win32Dialog {
  public:
-  AboutBox(HWND owner, const AboutBoxTexts& texts)
-      : Win32Dialog(owner, texts.caption, WS_CAPTION, kClientWidth, kClientHeight),
-        panel_brush_(::CreateSolidBrush(RGB(255, 255, 255))) {
-    HFONT dialog_font = Font(L"Segoe UI", kDialogFontHeight);
-    HFONT caption_font = Font(L"微软雅黑", kLabelFontHeight);
-    HFONT value_font = Font(L"Segoe UI", kLabelFontHeight);
-    image_ = AddControl(WC_STATICW, "", SS_BITMAP | SS_CENTERIMAGE, kImage.left, kImage.top,
-                        kImage.right - kImage.left, kImage.bottom - kImage.top, 0, nullptr);
+  explicit AboutBox(HWND owner, const AboutBoxDescription& about)
+      : Win32Dialog(owner, about.window),
+        about_(about),
+        panel_colour_(ColorRefOf(about.panel_background)),
+        panel_brush_(::CreateSolidBrush(panel_colour_)) {
+    image_ = AddControl(WC_STATICW, "", SS_BITMAP | SS_CENTERIMAGE, about.icon, 0, nullptr);
     DrawIcon();
-    const std::string captions[] = {texts.version_label, texts.build_time_label,
-                                    texts.soft_name_label, texts.company_label};
-    const std::string values[] = {texts.version, texts.build_time, texts.soft_name, texts.company};
-    for (int row = 0; row < 4; ++row) {
-      AddControl(WC_STATICW, captions[row], SS_NOPREFIX, kPanelLeft + kCaptionLeft,
-                 kPanelTop + kCaptionTops[row], kValueLeft - kCaptionLeft, kLabelHeight,
-                 kFirstCaptionId + row, caption_font);
-      AddControl(WC_STATICW, values[row], SS_NOPREFIX, kPanelLeft + kValueLeft,
-                 kPanelTop + kValueTops[row], kLabelWidth, kLabelHeight, kFirstValueId + row,
-                 value_font);
+    int id = kFirstPanelTextId;
+    for (std::size_t row = 0; row < about.captions.size(); ++row) {
+      for (const DialogText* text : {&about.captions[row], &about.values[row]}) {
+        DialogText placed = *text;
+        placed.place = InPanel(about.panel, text->place);
+        AddText(placed, SS_NOPREFIX, id++);
+      }
     }
-    AddControl(WC_BUTTONW, texts.close_button, WS_TABSTOP | BS_DEFPUSHBUTTON, kCloseButton.left,
-               kCloseButton.top, kCloseButton.right - kCloseButton.left,
-               kCloseButton.bottom - kCloseButton.top, IDOK, dialog_font);
+    last_panel_text_id_ = id - 1;
+    AddControl(WC_BUTTONW, about.close_button.text, WS_TABSTOP | BS_DEFPUSHBUTTON,
+               about.close_button.place, IDOK, WindowFont());
   }
 
   ~AboutBox() override {
     if (bitmap_ != nullptr) ::DeleteObject(bitmap_);
     ::DeleteObject(panel_brush_);
   }
+  AboutBox(const AboutBox&) = delete;
+  AboutBox& operator=(const AboutBox&) = delete;
 
   void Run() { RunModal(); }
 
  private:
-  // The main icon stretched over a bitmap of the image's size on the button face; without
-  // the icon resource the picture stays empty.
+  // The main icon stretched over a bitmap of the image's size on the dialog's background;
+  // without the icon resource the picture stays empty.
   void DrawIcon() {
     auto* icon = static_cast<HICON>(::LoadImageW(::GetModuleHandleW(nullptr), L"MAINICON",
                                                  IMAGE_ICON, kIconPixels, kIconPixels, LR_SHARED));
     if (icon == nullptr) return;
-    const int width = Scale(kImage.right - kImage.left);
-    const int height = Scale(kImage.bottom - kImage.top);
+    const int width = Scale(about_.icon.width);
+    const int height = Scale(about_.icon.height);
     HDC screen = ::GetDC(nullptr);
     HDC memory = ::CreateCompatibleDC(screen);
     bitmap_ = ::CreateCompatibleBitmap(screen, width, height);
     HGDIOBJ previous = ::SelectObject(memory, bitmap_);
     RECT all{0, 0, width, height};
-    ::FillRect(memory, &all, ::GetSysColorBrush(COLOR_BTNFACE));
+    ::FillRect(memory, &all, BackgroundBrush());
     ::DrawIconEx(memory, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
     ::SelectObject(memory, previous);
     ::DeleteDC(memory);
@@ -103,19 +87,19 @@ class AboutBox final : public Win32Dialog {
       case WM_PAINT: {
         PAINTSTRUCT paint{};
         HDC dc = ::BeginPaint(hwnd(), &paint);
-        RECT panel{Scale(kPanelLeft), Scale(kPanelTop), Scale(kPanelLeft + kPanelWidth),
-                   Scale(kPanelTop + kPanelHeight)};
+        const DesignRect& place = about_.panel;
+        RECT panel{Scale(place.x), Scale(place.y), Scale(place.Right()), Scale(place.Bottom())};
         ::FillRect(dc, &panel, panel_brush_);
         ::DrawEdge(dc, &panel, BDR_SUNKENINNER, BF_RECT);
         ::EndPaint(hwnd(), &paint);
         return 0;
       }
       case WM_CTLCOLORSTATIC: {
+        // The panel's texts in their own colours on the panel; the theme does not paint it.
         const int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lparam));
-        if (id < kFirstCaptionId) break;
-        HDC dc = reinterpret_cast<HDC>(wparam);
-        ::SetTextColor(dc, id >= kFirstValueId ? kValueTeal : kCaptionGrey);
-        ::SetBkColor(dc, RGB(255, 255, 255));
+        if (id < kFirstPanelTextId || id > last_panel_text_id_) break;
+        Win32Dialog::HandleMessage(message, wparam, lparam);
+        ::SetBkColor(reinterpret_cast<HDC>(wparam), panel_colour_);
         return reinterpret_cast<LRESULT>(panel_brush_);
       }
       case WM_CLOSE:
@@ -126,15 +110,18 @@ class AboutBox final : public Win32Dialog {
     return Win32Dialog::HandleMessage(message, wparam, lparam);
   }
 
+  const AboutBoxDescription& about_;
+  COLORREF panel_colour_;
+  HBRUSH panel_brush_ = nullptr;
   HWND image_ = nullptr;
   HBITMAP bitmap_ = nullptr;
-  HBRUSH panel_brush_ = nullptr;
+  int last_panel_text_id_ = 0;
 };
 
 }  // namespace
 
-void RunAboutBox(HWND owner, const OptionSet& options) {
-  AboutBox box(owner, AboutBoxTextsFor(options));
+void RunAboutBox(HWND owner, const AboutBoxDescription& about) {
+  AboutBox box(owner, about);
   box.Run();
 }
 

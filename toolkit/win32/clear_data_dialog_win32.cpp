@@ -2,33 +2,29 @@
 // After windows.h, which the common controls' header needs first.
 #include <commctrl.h>
 
+#include "browser/clear_browsing_data_rules.h"
 #include "toolkit/win32/dialog_window_win32.h"
 #include "toolkit/win32/dialogs_win32.h"
-#include "browser/clear_browsing_data_rules.h"
 
 namespace velumbra {
 
 namespace {
 
-constexpr int kClientWidth = 853;
-constexpr int kClientHeight = 425;
 constexpr int kCheckBoxId = 10;
 constexpr int kHintId = 11;
 
 class ClearDataDialog final : public Win32Dialog {
  public:
-  explicit ClearDataDialog(HWND owner)
-      : Win32Dialog(owner, std::string(kClearDialogCaption), WS_CAPTION | WS_SYSMENU, kClientWidth,
-                    kClientHeight) {
-    HFONT font = Font(L"Segoe UI", 24);
-    HFONT check_font = Font(L"Segoe UI", 28);
+  ClearDataDialog(HWND owner, const ClearDataDescription& dialog)
+      : Win32Dialog(owner, dialog.window) {
+    const DialogText& check_box = dialog.check_box;
     check_box_ =
-        AddControl(WC_BUTTONW, std::string(kClearCheckBoxText), WS_TABSTOP | BS_AUTOCHECKBOX, 160,
-                   96, 481, 34, kCheckBoxId, check_font);
-    AddControl(WC_STATICW, std::string(kClearHintText), SS_NOPREFIX, 42, 176, 800, 32, kHintId,
-               font);
-    AddControl(WC_BUTTONW, std::string(kClearButtonText), WS_TABSTOP | BS_DEFPUSHBUTTON, 288, 288,
-               242, 82, IDOK, font);
+        AddControl(WC_BUTTONW, check_box.text, WS_TABSTOP | BS_AUTOCHECKBOX, check_box.place,
+                   kCheckBoxId, check_box.font ? Font(*check_box.font) : WindowFont());
+    AddText(dialog.hint, SS_NOPREFIX, kHintId);
+    // The cleaning picture is not shipped: the button shows its text alone.
+    AddControl(WC_BUTTONW, dialog.button.text, WS_TABSTOP | BS_DEFPUSHBUTTON, dialog.button.place,
+               IDOK, WindowFont());
   }
 
   std::uint8_t Run() {
@@ -46,25 +42,15 @@ class ClearDataDialog final : public Win32Dialog {
     return false;
   }
 
-  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) override {
-    if (message == WM_CTLCOLORSTATIC && ::GetDlgCtrlID(reinterpret_cast<HWND>(lparam)) == kHintId) {
-      HDC dc = reinterpret_cast<HDC>(wparam);
-      ::SetTextColor(dc, RGB(128, 128, 128));
-      ::SetBkColor(dc, ::GetSysColor(COLOR_BTNFACE));
-      return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
-    }
-    return Win32Dialog::HandleMessage(message, wparam, lparam);
-  }
-
   HWND check_box_ = nullptr;
   std::uint8_t answer_ = kClearNothing;
 };
 
 }  // namespace
 
-std::uint8_t RunClearBrowsingDataDialog(HWND owner, const OptionSet&) {
-  ClearDataDialog dialog(owner);
-  return dialog.Run();
+std::uint8_t RunClearBrowsingDataDialog(HWND owner, const ClearDataDescription& dialog) {
+  ClearDataDialog window(owner, dialog);
+  return window.Run();
 }
 
 }  // namespace velumbra

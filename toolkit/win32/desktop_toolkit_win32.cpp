@@ -243,18 +243,20 @@ class Win32DesktopToolkit final : public DesktopToolkit, public InstanceWindows 
 
   HotKeyAtoms* SystemHotKeyAtoms() override { return &global_atoms_; }
 
-  std::string AskExitPasswordText(const OptionSet& options) override {
-    return RunExitPasswordDialog(DialogOwner(), options);
+  std::string AskExitPasswordText(const ExitPasswordDescription& dialog) override {
+    return RunExitPasswordDialog(DialogOwner(), dialog);
   }
 
-  void ShowAboutBox(const OptionSet& options) override { RunAboutBox(DialogOwner(), options); }
-
-  std::uint8_t AskClearBrowsingData(const OptionSet& options) override {
-    return RunClearBrowsingDataDialog(DialogOwner(), options);
+  void ShowAboutBox(const AboutBoxDescription& dialog) override {
+    RunAboutBox(DialogOwner(), dialog);
   }
 
-  std::unique_ptr<SplashWindow> ShowSplash(const OptionSet& options) override {
-    return ShowWin32Splash(DialogOwner(), options);
+  std::uint8_t AskClearBrowsingData(const ClearDataDescription& dialog) override {
+    return RunClearBrowsingDataDialog(DialogOwner(), dialog);
+  }
+
+  std::unique_ptr<SplashWindow> ShowSplash(const SplashDescription& splash) override {
+    return ShowWin32Splash(DialogOwner(), splash);
   }
 
   // The task waits in the queue; the new-version message (1030) wakes the main window to run
@@ -268,14 +270,13 @@ class Win32DesktopToolkit final : public DesktopToolkit, public InstanceWindows 
     ::PostMessageW(main_window_, kNewVersionMessage, 0, 0);
   }
 
-  void ShowWhatsNew(const OptionSet& options, const WhatsNewTexts& texts) override {
-    RunWhatsNewDialog(DialogOwner(), options, texts);
+  void ShowWhatsNew(const WhatsNewDescription& dialog) override {
+    RunWhatsNewDialog(DialogOwner(), dialog);
   }
 
   std::unique_ptr<UpdateProgressWindow> ShowUpdateProgress(
-      const OptionSet& options, const UpdateProgressTexts& texts,
-      std::function<void()> on_cancel) override {
-    return ShowWin32UpdateProgress(DialogOwner(), options, texts, std::move(on_cancel));
+      const UpdateProgressDescription& window, std::function<void()> on_cancel) override {
+    return ShowWin32UpdateProgress(DialogOwner(), window, std::move(on_cancel));
   }
 
  private:

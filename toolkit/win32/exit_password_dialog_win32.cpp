@@ -2,45 +2,28 @@
 // After windows.h, which the common controls' header needs first.
 #include <commctrl.h>
 
-#include "toolkit/win32/dialog_window_win32.h"
-#include "toolkit/win32/dialogs_win32.h"
 #include "app/exit_password_rules.h"
 #include "platform/win_text.h"
+#include "toolkit/win32/dialog_window_win32.h"
+#include "toolkit/win32/dialogs_win32.h"
 
 namespace velumbra {
 
 namespace {
 
-// The layout is this shell's own: a labelled edit with the button below it, at 192 dpi.
-constexpr int kClientWidth = 640;
-constexpr int kClientHeight = 230;
-constexpr int kLabelLeft = 40;
-constexpr int kLabelWidth = 170;
-constexpr int kEditLeft = 210;
-constexpr int kEditTop = 40;
-constexpr int kEditWidth = 390;
-constexpr int kEditHeight = 60;
-constexpr int kButtonLeft = 240;
-constexpr int kButtonTop = 130;
-constexpr int kButtonWidth = 160;
-constexpr int kButtonHeight = 64;
-constexpr int kFontHeight = 24;
 constexpr int kEditId = 10;
 
 class ExitPasswordDialog final : public Win32Dialog {
  public:
-  explicit ExitPasswordDialog(HWND owner)
-      : Win32Dialog(owner, std::string(kExitPasswordDialogCaption), WS_CAPTION | WS_SYSMENU,
-                    kClientWidth, kClientHeight) {
-    HFONT font = Font(platform::Utf8ToWide(kExitPasswordDialogFont).c_str(), kFontHeight);
-    AddControl(WC_STATICW, std::string(kExitPasswordLabel), SS_RIGHT | SS_CENTERIMAGE, kLabelLeft,
-               kEditTop, kLabelWidth, kEditHeight, 0, font);
+  ExitPasswordDialog(HWND owner, const ExitPasswordDescription& dialog)
+      : Win32Dialog(owner, dialog.window) {
+    AddText(dialog.label, SS_CENTERIMAGE, 0);  // centred beside the edit
     edit_ = AddControl(WC_EDITW, "", WS_TABSTOP | WS_BORDER | ES_PASSWORD | ES_AUTOHSCROLL,
-                       kEditLeft, kEditTop, kEditWidth, kEditHeight, kEditId, font);
-    ::SendMessageW(edit_, EM_SETPASSWORDCHAR, static_cast<WPARAM>(kExitPasswordMaskChar), 0);
-    ok_button_ = AddControl(WC_BUTTONW, std::string(kExitPasswordOkCaption),
-                            WS_TABSTOP | BS_DEFPUSHBUTTON | BS_FLAT | WS_DISABLED, kButtonLeft,
-                            kButtonTop, kButtonWidth, kButtonHeight, IDOK, font);
+                       dialog.edit, kEditId, WindowFont());
+    ::SendMessageW(edit_, EM_SETPASSWORDCHAR, static_cast<WPARAM>(dialog.mask_character), 0);
+    ok_button_ = AddControl(WC_BUTTONW, dialog.ok_button.text,
+                            WS_TABSTOP | BS_DEFPUSHBUTTON | BS_FLAT | WS_DISABLED,
+                            dialog.ok_button.place, IDOK, WindowFont());
     ::SetFocus(edit_);
   }
 
@@ -71,9 +54,9 @@ class ExitPasswordDialog final : public Win32Dialog {
 
 }  // namespace
 
-std::string RunExitPasswordDialog(HWND owner, const OptionSet&) {
-  ExitPasswordDialog dialog(owner);
-  return dialog.Run();
+std::string RunExitPasswordDialog(HWND owner, const ExitPasswordDescription& dialog) {
+  ExitPasswordDialog window(owner, dialog);
+  return window.Run();
 }
 
 }  // namespace velumbra

@@ -7,24 +7,17 @@
 
 #include <stdexcept>
 
+#include "platform/win_text.h"
+#include "toolkit/win32/dialog_theme_win32.h"
 #include "toolkit/win32/dialogs_win32.h"
-#include "app/splash_rules.h"
 #include "toolkit/win32/win32_frame_rules.h"
 #include "toolkit/win32/window_base_win32.h"
-#include "payload/base64.h"
-#include "platform/win_text.h"
 
 namespace velumbra {
 
 namespace {
 
 constexpr const wchar_t* kSplashClass = L"TForm_Preview_Splash";
-constexpr int kBandHeight = 60;     // Panel_Bottom, design units
-constexpr int kProgressHeight = 8;  // the marquee along the band's top edge
-constexpr int kLabelMargin = 32;
-constexpr int kLabelTop = 12;
-constexpr int kLabelHeight = 40;
-constexpr int kFontHeight = 24;
 constexpr UINT kMarqueeIntervalMs = 30;
 
 // A picture decoded by the system's imaging component (BMP, ICO, GIF, JPEG, PNG, TIFF...),
@@ -87,34 +80,39 @@ HBITMAP DecodePicture(const Bytes& data) {
 
 class Win32Splash final : public SplashWindow, private Win32Window {
  public:
-  Win32Splash(HWND owner, const OptionSet& options)
-      : owner_(owner), picture_(DecodePicture(DecodeBase64(options.EX_Splash_Image))) {
+  Win32Splash(HWND owner, const SplashDescription& splash)
+      : owner_(owner),
+        picture_(DecodePicture(splash.picture)),
+        band_colour_(ColorRefOf(splash.band_colour)),
+        text_colour_(ColorRefOf(splash.text_colour)),
+        band_brush_(::CreateSolidBrush(band_colour_)) {
     RegisterWindowClass(kSplashClass, 0, ::GetSysColorBrush(COLOR_WINDOW));
-    const SplashTexts texts = SplashTextsFor(options);
-    const SplashWindowSize size = SplashSizeFor(
-        ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN), options.EX_SplashScale);
+    const SplashWindowSize size =
+        splash.WindowSize(::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
     // A caption bar without buttons or system menu: nothing closes it but the countdown.
     Create(kSplashClass, WS_EX_DLGMODALFRAME, WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN,
-           platform::Utf8ToWide(texts.caption), owner, 0, 0, std::max(size.width, 1),
+           platform::Utf8ToWide(splash.caption), owner, 0, 0, std::max(size.width, 1),
            std::max(size.height, 1));
+    ApplyCaptionColours(hwnd(), splash.theme);
     const int dpi = owner != nullptr ? static_cast<int>(::GetDpiForWindow(owner))
                                      : static_cast<int>(::GetDpiForSystem());
     const auto scale = [dpi](int units) { return ScaleDesignUnits(units, dpi); };
-    font_ = ::CreateFontW(-scale(kFontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                          DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                          CLEARTYPE_QUALITY, DEFAULT_PITCH, L"Segoe UI");
+    const std::wstring face =
+        splash.font.families.empty() ? L"" : platform::Utf8ToWide(splash.font.families[0]);
+    font_ =
+        ::CreateFontW(-scale(splash.font.height), 0, 0, 0, splash.font.bold ? FW_BOLD : FW_NORMAL,
+                      FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                      CLEARTYPE_QUALITY, DEFAULT_PITCH, face.c_str());
     RECT client{};
     ::GetClientRect(hwnd(), &client);
-    band_top_ = std::max(0L, client.bottom - scale(kBandHeight));
-    progress_ = ::CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE | PBS_MARQUEE, 0,
-                                  band_top_, client.right, scale(kProgressHeight), hwnd(), nullptr,
-                                  ::GetModuleHandleW(nullptr), nullptr);
-    ::SendMessageW(progress_, PBM_SETMARQUEE, TRUE, kMarqueeIntervalMs);
-    const int label_width = client.right / 2 - scale(kLabelMargin);
-    AddLabel(texts.detail, SS_LEFT, scale(kLabelMargin), band_top_ + scale(kLabelTop), label_width,
-             scale(kLabelHeight));
-    AddLabel(texts.version, SS_RIGHT, client.right / 2, band_top_ + scale(kLabelTop), label_width,
-             scale(kLabelHeight));
+    band_top_ = std::max(0L, client.bottom - scale(splash.band_height));
+    AddMarquee(splash, client.right, scale(splash.marquee_height));
+    const int margin = scale(splash.text_margin);
+    const int label_width = client.right / 2 - margin;
+    const int label_top = band_top_ + scale(splash.text_top);
+    AddLabel(splash.detail, SS_LEFT, margin, label_top, label_width, scale(splash.text_height));
+    AddLabel(splash.version, SS_RIGHT, client.right / 2, label_top, label_width,
+             scale(splash.text_height));
     CentreOverScreen();
     if (owner_ != nullptr && ::IsWindowEnabled(owner_)) {
       ::EnableWindow(owner_, FALSE);
@@ -128,6 +126,7 @@ class Win32Splash final : public SplashWindow, private Win32Window {
     Close();
     if (picture_ != nullptr) ::DeleteObject(picture_);
     if (font_ != nullptr) ::DeleteObject(font_);
+    ::DeleteObject(band_brush_);
   }
 
   void Close() override {
@@ -140,6 +139,19 @@ class Win32Splash final : public SplashWindow, private Win32Window {
   }
 
  private:
+  // The marquee's colours count where the bar is drawn without a visual style (the classic
+  // look, Wine); a visual style draws it in its own.
+  void AddMarquee(const SplashDescription& splash, int width, int height) {
+    progress_ = ::CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE | PBS_MARQUEE, 0,
+                                  band_top_, width, height, hwnd(), nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(progress_, PBM_SETBARCOLOR, 0,
+                   static_cast<LPARAM>(ColorRefOf(splash.marquee_colour)));
+    ::SendMessageW(progress_, PBM_SETBKCOLOR, 0,
+                   static_cast<LPARAM>(ColorRefOf(splash.marquee_background)));
+    ::SendMessageW(progress_, PBM_SETMARQUEE, TRUE, kMarqueeIntervalMs);
+  }
+
   void AddLabel(const std::string& text, DWORD align, int x, int y, int width, int height) {
     HWND label = ::CreateWindowExW(0, WC_STATICW, platform::Utf8ToWide(text).c_str(),
                                    WS_CHILD | WS_VISIBLE | SS_NOPREFIX | align, x, y, width, height,
@@ -164,7 +176,7 @@ class Win32Splash final : public SplashWindow, private Win32Window {
         RECT client{};
         ::GetClientRect(hwnd(), &client);
         RECT band{0, band_top_, client.right, client.bottom};
-        ::FillRect(dc, &band, ::GetSysColorBrush(COLOR_BTNFACE));
+        ::FillRect(dc, &band, band_brush_);
         if (picture_ != nullptr) DrawPicture(dc, client.right, band_top_);
         ::EndPaint(hwnd(), &paint);
         return 0;
@@ -174,6 +186,13 @@ class Win32Splash final : public SplashWindow, private Win32Window {
       case WM_NCHITTEST: {
         const LRESULT hit = Win32Window::HandleMessage(message, wparam, lparam);
         return hit == HTCLIENT ? HTCAPTION : hit;
+      }
+      // The band's texts on the band.
+      case WM_CTLCOLORSTATIC: {
+        HDC dc = reinterpret_cast<HDC>(wparam);
+        ::SetTextColor(dc, text_colour_);
+        ::SetBkColor(dc, band_colour_);
+        return reinterpret_cast<LRESULT>(band_brush_);
       }
       case WM_CLOSE:
         return 0;
@@ -198,6 +217,9 @@ class Win32Splash final : public SplashWindow, private Win32Window {
   HWND owner_ = nullptr;
   bool owner_disabled_ = false;
   HBITMAP picture_ = nullptr;
+  COLORREF band_colour_;
+  COLORREF text_colour_;
+  HBRUSH band_brush_ = nullptr;
   HFONT font_ = nullptr;
   HWND progress_ = nullptr;
   LONG band_top_ = 0;
@@ -205,8 +227,8 @@ class Win32Splash final : public SplashWindow, private Win32Window {
 
 }  // namespace
 
-std::unique_ptr<SplashWindow> ShowWin32Splash(HWND owner, const OptionSet& options) {
-  return std::make_unique<Win32Splash>(owner, options);
+std::unique_ptr<SplashWindow> ShowWin32Splash(HWND owner, const SplashDescription& splash) {
+  return std::make_unique<Win32Splash>(owner, splash);
 }
 
 }  // namespace velumbra
