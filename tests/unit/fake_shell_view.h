@@ -69,7 +69,7 @@ class FakeBrowser final : public BrowserControl {
   std::string host_object_error;
 };
 
-class FakeMainWindow final : public MainWindowView {
+class FakeMainWindow final : public MainWindowView, public TabStripView {
  public:
   void SetEvents(MainWindowEvents value) override { events = std::move(value); }
   void SetSize(int width, int height) override {
@@ -106,6 +106,7 @@ class FakeMainWindow final : public MainWindowView {
     window_browser = browser.get();
     return browser;
   }
+  TabStripView& TabStrip() override { return *this; }
   void ShowTabs() override { tabs_shown = true; }
   BrowserControl& AddTabPage() override {
     tabs.push_back(std::make_unique<FakeBrowser>());
