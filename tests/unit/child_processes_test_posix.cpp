@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,8 +14,6 @@
 #include <vector>
 
 #include "platform/process_liveness.h"
-
-extern char** environ;
 
 namespace velumbra::platform {
 namespace {
@@ -28,6 +27,7 @@ class Child {
  public:
   explicit Child(std::vector<std::string> command) {
     std::vector<char*> arguments;
+    arguments.reserve(command.size() + 1);
     for (auto& argument : command) arguments.push_back(argument.data());
     arguments.push_back(nullptr);
     pid_t pid = 0;
