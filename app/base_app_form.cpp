@@ -60,7 +60,7 @@ void TBase_APP_Form::FormCreate(const std::string& start_url, bool server_listen
   start_url_ = start_url;
   if (server_listening) ApplyWindowOptions();
   if (options_.EX_TabStyle) {
-    view_.ShowTabs();
+    view_.TabStrip().ShowTabs();
     AddPageTab(start_url_);
   } else {
     CreateWindowBrowser(start_url_);
@@ -111,7 +111,8 @@ void TBase_APP_Form::FormShow() {
   if (!shown_once_) {
     shown_once_ = true;
     // Tab pages wait for the window's first show before their engines start.
-    for (int index = 0; index < view_.TabCount(); ++index) ActivatePage(view_.TabBrowser(index));
+    for (int index = 0; index < view_.TabStrip().TabCount(); ++index)
+      ActivatePage(view_.TabStrip().TabBrowser(index));
   }
   services_.windows.SetTrayIconVisible(false);
   if (!Appended_Menu) {
@@ -177,7 +178,7 @@ BrowserEvents TBase_APP_Form::EventsFor(bool with_title) {
 }
 
 BrowserControl& TBase_APP_Form::AddPageTab(const std::string& url) {
-  BrowserControl& browser = view_.AddTabPage();
+  BrowserControl& browser = view_.TabStrip().AddTabPage();
   PrepareSharedPageFolder(values_.shared_page_folder);
   browser.SetDataFolder(values_.shared_page_folder);
   browser.SetDataFolderExclusive(false);
@@ -201,42 +202,43 @@ void TBase_APP_Form::ActivatePage(BrowserControl& browser) {
 
 BrowserControl* TBase_APP_Form::FindPageTab(const std::string& url) {
   std::vector<std::string> uris;
-  const int count = view_.TabCount();
+  const int count = view_.TabStrip().TabCount();
   if (count > 0) uris.reserve(static_cast<std::size_t>(count));
   for (int index = 0; index < count; ++index) {
-    uris.push_back(view_.TabBrowser(index).CurrentUri());
+    uris.push_back(view_.TabStrip().TabBrowser(index).CurrentUri());
   }
   const auto found = FindTabByUri(uris, url);
   if (!found) return nullptr;
-  view_.SelectTab(*found);
+  view_.TabStrip().SelectTab(*found);
   UpdateCloseButton();
-  return &view_.TabBrowser(*found);
+  return &view_.TabStrip().TabBrowser(*found);
 }
 
 void TBase_APP_Form::RemovePage(int tab_index) {
-  view_.RemoveTab(tab_index);
+  view_.TabStrip().RemoveTab(tab_index);
   // A page's end runs the window's destroy handling, as the window's own end does.
   FormDestroy();
   UpdateCloseButton();
 }
 
 void TBase_APP_Form::PageControlMouseDown(int tab_index, bool double_click) {
-  if (double_click && tab_index >= 0 && tab_index < view_.TabCount() &&
+  if (double_click && tab_index >= 0 && tab_index < view_.TabStrip().TabCount() &&
       TabClosesOnDoubleClick(tab_index)) {
     RemovePage(tab_index);
   }
 }
 
 void TBase_APP_Form::FCloseBtnClick() {
-  const auto closing = TabClosedByButton(view_.ActiveTabIndex(), view_.TabCount());
+  const auto closing =
+      TabClosedByButton(view_.TabStrip().ActiveTabIndex(), view_.TabStrip().TabCount());
   if (closing) RemovePage(*closing);
 }
 
 void TBase_APP_Form::UpdateCloseButton() {
   const auto size = CloseButtonSizeForScale(view_.CurrentScalePercent());
-  view_.SetCloseButton(CloseButtonVisible(view_.TabCount()), size ? size->button : 0,
-                       size ? size->image : 0,
-                       Translate(ShellText::CloseCurrentPage, options_.EX_Language_ID));
+  view_.TabStrip().SetCloseButton(CloseButtonVisible(view_.TabStrip().TabCount()),
+                                  size ? size->button : 0, size ? size->image : 0,
+                                  Translate(ShellText::CloseCurrentPage, options_.EX_Language_ID));
 }
 
 void TBase_APP_Form::WebViewActive(BrowserControl& sender) {
@@ -335,12 +337,12 @@ void TBase_APP_Form::SaveWindowPosition() {
 }
 
 BrowserControl* TBase_APP_Form::ClearTargetBrowser() {
-  const int active = view_.ActiveTabIndex();
+  const int active = view_.TabStrip().ActiveTabIndex();
   switch (ChooseClearTarget(options_, WebView_ != nullptr, active >= 0)) {
     case ClearTarget::MainBrowser:
       return WebView_.get();
     case ClearTarget::ActivePage:
-      return &view_.TabBrowser(active);
+      return &view_.TabStrip().TabBrowser(active);
     case ClearTarget::None:
       break;
   }
@@ -393,8 +395,9 @@ void TBase_APP_Form::WebViewContextMenuCommand(BrowserControl& /*sender*/, Shell
 }
 
 void TBase_APP_Form::WebViewDocumentTitleChanged(BrowserControl& sender) {
-  const int index = view_.TabIndexOf(sender);
-  if (index >= 0) view_.SetTabCaption(index, TabCaptionFromTitle(sender.DocumentTitle()));
+  const int index = view_.TabStrip().TabIndexOf(sender);
+  if (index >= 0)
+    view_.TabStrip().SetTabCaption(index, TabCaptionFromTitle(sender.DocumentTitle()));
 }
 
 void TBase_APP_Form::WebViewDomContentLoaded(BrowserControl& /*sender*/) {

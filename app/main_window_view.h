@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/tab_strip_view.h"
 #include "browser/browser_control.h"
 
 namespace velumbra {
@@ -64,20 +65,8 @@ class MainWindowView {
   // The single browser, filling the client area, hidden until shown.
   virtual std::unique_ptr<BrowserControl> CreateWindowBrowser() = 0;
 
-  // Tab pages: each holds one browser; the view owns them.
-  virtual void ShowTabs() = 0;
-  virtual BrowserControl& AddTabPage() = 0;  // appended and made the active page
-  virtual int TabCount() const = 0;
-  virtual BrowserControl& TabBrowser(int index) = 0;
-  virtual int TabIndexOf(const BrowserControl& browser) const = 0;  // -1 when not a tab
-  virtual int ActiveTabIndex() const = 0;
-  virtual void SelectTab(int index) = 0;
-  virtual void RemoveTab(int index) = 0;
-  virtual void SetTabCaption(int index, const std::string& caption) = 0;
-  // The close button on the active tab: its square size and the size of its picture (0 keeps
-  // the size it has), and the hint shown while the mouse rests on it.
-  virtual void SetCloseButton(bool visible, int size_pixels, int image_pixels,
-                              const std::string& hint) = 0;
+  // The tab pages; their events (double click, close button) come through MainWindowEvents.
+  virtual TabStripView& TabStrip() = 0;
 
   virtual void Show() = 0;
   virtual void Hide() = 0;

@@ -2,11 +2,11 @@
 
 #include <oleauto.h>
 
-#include <atomic>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "browser/com_object_win.h"
 #include "platform/win_text.h"
 
 namespace velumbra {
@@ -24,30 +24,13 @@ std::wstring OwnExecutablePath() {
   }
 }
 
-class HostObjectDispatch final : public ImyAutomation {
+class HostObjectDispatch final : public ComObject<ImyAutomation, IID_IDispatch, kImyAutomationIid> {
  public:
   HostObjectDispatch(ITypeInfo* type_info, std::shared_ptr<TmyAutomation> automation,
                      CurrentSource current_source)
       : type_info_(type_info),
         automation_(std::move(automation)),
         current_source_(std::move(current_source)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_IDispatch && iid != kImyAutomationIid) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<ImyAutomation*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
     if (count == nullptr) return E_POINTER;
@@ -93,7 +76,7 @@ class HostObjectDispatch final : public ImyAutomation {
   }
 
  private:
-  ~HostObjectDispatch() { type_info_->Release(); }
+  ~HostObjectDispatch() override { type_info_->Release(); }
 
   // The engine offers this object to the top-level document only (frames have host objects
   // of their own, and this one is never given to them), so the caller is the document the
@@ -119,7 +102,6 @@ class HostObjectDispatch final : public ImyAutomation {
     }
   }
 
-  std::atomic<ULONG> references_{1};
   ITypeInfo* type_info_;
   std::shared_ptr<TmyAutomation> automation_;
   CurrentSource current_source_;

@@ -5,39 +5,22 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
 #include <type_traits>
 #include <utility>
 
+#include "browser/com_object_win.h"
 #include "browser/webview2_interfaces_win.h"
 
 namespace velumbra::webview2 {
 
 template <typename Interface, typename... Arguments>
-class Callback final : public Interface {
+class Callback final : public ComObject<Interface, Interface::kIid> {
  public:
   using Function = std::function<HRESULT(Arguments...)>;
 
   // A new handler with one reference, owned by the caller (see MakeCallback).
   static Callback* Create(Function function) { return new Callback(std::move(function)); }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid != IID_IUnknown && iid != Interface::kIid) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<Interface*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE Invoke(Arguments... arguments) override {
     return function_(arguments...);
@@ -45,9 +28,8 @@ class Callback final : public Interface {
 
  private:
   explicit Callback(Function function) : function_(std::move(function)) {}
-  ~Callback() = default;
+  ~Callback() override = default;
 
-  std::atomic<ULONG> references_{1};
   Function function_;
 };
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/aes_cbc_blocks.h"
 #include "platform/crypto.h"
 
 namespace velumbra::platform {
@@ -18,44 +19,29 @@ struct CipherContextDeleter {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
-void CheckBlockLength(ByteView data) {
-  if (data.size() % 16 != 0) {
-    throw std::invalid_argument("AES-CBC data length is not a multiple of 16 bytes");
-  }
-}
-
 void Require(int result, const char* what) {
   if (result != 1) throw std::runtime_error(std::string("libcrypto: ") + what + " failed");
 }
 
-Bytes RunCbc(const AesKey256& key, const AesIv& iv, ByteView data, bool encrypt) {
-  CheckBlockLength(data);
-  if (data.empty()) return {};
+}  // namespace
+
+Bytes RunAes256CbcBlocks(const AesKey256& key, const AesIv& iv, ByteView blocks,
+                         CipherDirection direction) {
   CipherContext context(EVP_CIPHER_CTX_new());
   if (!context) throw std::runtime_error("libcrypto: out of memory");
   Require(EVP_CipherInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data(),
-                            encrypt ? 1 : 0),
+                            direction == CipherDirection::kEncrypt ? 1 : 0),
           "cipher init");
   Require(EVP_CIPHER_CTX_set_padding(context.get(), 0), "set padding");
-  Bytes out(data.size() + 16);
+  Bytes out(blocks.size() + 16);
   int written = 0;
-  Require(EVP_CipherUpdate(context.get(), out.data(), &written, data.data(),
-                           static_cast<int>(data.size())),
+  Require(EVP_CipherUpdate(context.get(), out.data(), &written, blocks.data(),
+                           static_cast<int>(blocks.size())),
           "cipher update");
   int tail = 0;
   Require(EVP_CipherFinal_ex(context.get(), out.data() + written, &tail), "cipher final");
   out.resize(static_cast<std::size_t>(written) + static_cast<std::size_t>(tail));
   return out;
-}
-
-}  // namespace
-
-Bytes Aes256CbcEncrypt(const AesKey256& key, const AesIv& iv, ByteView data) {
-  return RunCbc(key, iv, data, true);
-}
-
-Bytes Aes256CbcDecrypt(const AesKey256& key, const AesIv& iv, ByteView data) {
-  return RunCbc(key, iv, data, false);
 }
 
 Md5Digest Md5(ByteView data) {

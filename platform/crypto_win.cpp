@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/aes_cbc_blocks.h"
 #include "platform/cng_win.h"
 #include "platform/crypto.h"
 
@@ -29,15 +30,10 @@ class SymmetricKey {
   BCRYPT_KEY_HANDLE handle_ = nullptr;
 };
 
-void CheckBlockLength(ByteView data) {
-  if (data.size() % 16 != 0) {
-    throw std::invalid_argument("AES-CBC data length is not a multiple of 16 bytes");
-  }
-}
+}  // namespace
 
-Bytes RunCbc(const AesKey256& key, const AesIv& iv, ByteView data, bool encrypt) {
-  CheckBlockLength(data);
-  if (data.empty()) return {};
+Bytes RunAes256CbcBlocks(const AesKey256& key, const AesIv& iv, ByteView blocks,
+                         CipherDirection direction) {
   AlgorithmProvider aes(BCRYPT_AES_ALGORITHM);
   Require(BCryptSetProperty(aes.get(), BCRYPT_CHAINING_MODE,
                             reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_CBC)),
@@ -46,10 +42,11 @@ Bytes RunCbc(const AesKey256& key, const AesIv& iv, ByteView data, bool encrypt)
   SymmetricKey symmetric_key(aes.get(), key);
   // CNG updates the IV buffer in place; the caller's stays untouched.
   AesIv chain = iv;
-  Bytes in(data.begin(), data.end());
-  Bytes out(data.size());
+  Bytes in(blocks.begin(), blocks.end());
+  Bytes out(blocks.size());
   ULONG written = 0;
-  const auto length = static_cast<ULONG>(data.size());
+  const auto length = static_cast<ULONG>(blocks.size());
+  const bool encrypt = direction == CipherDirection::kEncrypt;
   const NTSTATUS status =
       encrypt ? BCryptEncrypt(symmetric_key.get(), in.data(), length, nullptr, chain.data(),
                               static_cast<ULONG>(chain.size()), out.data(), length, &written, 0)
@@ -58,16 +55,6 @@ Bytes RunCbc(const AesKey256& key, const AesIv& iv, ByteView data, bool encrypt)
   Require(status, encrypt ? "encrypt" : "decrypt");
   out.resize(written);
   return out;
-}
-
-}  // namespace
-
-Bytes Aes256CbcEncrypt(const AesKey256& key, const AesIv& iv, ByteView data) {
-  return RunCbc(key, iv, data, true);
-}
-
-Bytes Aes256CbcDecrypt(const AesKey256& key, const AesIv& iv, ByteView data) {
-  return RunCbc(key, iv, data, false);
 }
 
 Md5Digest Md5(ByteView data) {

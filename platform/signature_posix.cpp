@@ -86,12 +86,6 @@ Sha256Digest Sha256Hasher::Finish() {
   return digest;
 }
 
-Sha256Digest Sha256(ByteView data) {
-  Sha256Hasher hasher;
-  hasher.Update(data);
-  return hasher.Finish();
-}
-
 EcP256KeyPair GenerateEcP256KeyPair() {
   Key key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
   Require(key != nullptr, "P-256 key generation");

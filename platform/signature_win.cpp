@@ -62,12 +62,6 @@ Sha256Digest Sha256Hasher::Finish() {
   return digest;
 }
 
-Sha256Digest Sha256(ByteView data) {
-  Sha256Hasher hasher;
-  hasher.Update(data);
-  return hasher.Finish();
-}
-
 EcP256KeyPair GenerateEcP256KeyPair() {
   AlgorithmProvider ecdsa(BCRYPT_ECDSA_P256_ALGORITHM);
   KeyHandle key;

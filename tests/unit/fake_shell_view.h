@@ -75,7 +75,7 @@ class FakeBrowser final : public BrowserControl {
   JournalNote journal;
 };
 
-class FakeMainWindow final : public MainWindowView {
+class FakeMainWindow final : public MainWindowView, public TabStripView {
  public:
   FakeMainWindow() = default;
   ~FakeMainWindow() override { Note("main window destroyed"); }
@@ -123,6 +123,7 @@ class FakeMainWindow final : public MainWindowView {
     Note("window browser");
     return browser;
   }
+  TabStripView& TabStrip() override { return *this; }
   void ShowTabs() override { tabs_shown = true; }
   BrowserControl& AddTabPage() override {
     tabs.push_back(std::make_unique<FakeBrowser>());

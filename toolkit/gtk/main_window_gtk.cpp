@@ -3,21 +3,15 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
-#include <vector>
 
+#include "toolkit/gtk/tab_strip_gtk.h"
 #include "toolkit/gtk/theme_gtk.h"
-#include "toolkit/gtk/x11_window_gtk.h"
 #include "toolkit/gtk/web_view_gtk.h"
+#include "toolkit/gtk/x11_window_gtk.h"
 
 namespace velumbra {
 
 namespace {
-
-struct TabPage {
-  std::unique_ptr<GtkBrowserControl> browser;
-  GtkWidget* label = nullptr;
-  GtkWidget* close_button = nullptr;
-};
 
 class GtkMainWindowImpl final : public GtkMainWindow {
  public:
@@ -39,6 +33,7 @@ class GtkMainWindowImpl final : public GtkMainWindow {
     client_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(window_), client_);
     gtk_window_set_default_size(GTK_WINDOW(window_), 636, 424);
+    tab_strip_ = std::make_unique<GtkTabStrip>(window_, client_, events_);
 
     g_signal_connect(window_, "show", G_CALLBACK(OnShow), this);
     g_signal_connect(window_, "hide", G_CALLBACK(OnHidden), this);
@@ -49,8 +44,7 @@ class GtkMainWindowImpl final : public GtkMainWindow {
   }
 
   ~GtkMainWindowImpl() override {
-    StopTabHandling();
-    tabs_.clear();
+    tab_strip_.reset();
     if (window_ != nullptr) {
       g_signal_handlers_disconnect_by_data(window_, this);
       gtk_widget_destroy(window_);
@@ -184,84 +178,7 @@ class GtkMainWindowImpl final : public GtkMainWindow {
     return browser;
   }
 
-  void ShowTabs() override {
-    if (notebook_ != nullptr) return;
-    notebook_ = gtk_notebook_new();
-    gtk_notebook_set_scrollable(GTK_NOTEBOOK(notebook_), TRUE);
-    gtk_box_pack_start(GTK_BOX(client_), notebook_, TRUE, TRUE, 0);
-    g_signal_connect_after(notebook_, "switch-page", G_CALLBACK(OnSwitchPage), this);
-    gtk_widget_show(notebook_);
-  }
-
-  BrowserControl& AddTabPage() override {
-    ShowTabs();
-    TabPage page;
-    page.browser = CreateGtkBrowserControl();
-    GtkWidget* tab = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
-    page.label = gtk_label_new("");
-    page.close_button = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_MENU);
-    gtk_button_set_relief(GTK_BUTTON(page.close_button), GTK_RELIEF_NONE);
-    gtk_widget_set_no_show_all(page.close_button, TRUE);
-    g_signal_connect(page.close_button, "clicked", G_CALLBACK(OnCloseClicked), this);
-    gtk_box_pack_start(GTK_BOX(tab), page.label, TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(tab), page.close_button, FALSE, FALSE, 0);
-    GtkWidget* click_area = gtk_event_box_new();
-    gtk_event_box_set_visible_window(GTK_EVENT_BOX(click_area), FALSE);
-    gtk_container_add(GTK_CONTAINER(click_area), tab);
-    g_signal_connect(click_area, "button-press-event", G_CALLBACK(OnTabPress), this);
-    gtk_widget_show_all(click_area);
-
-    GtkWidget* content = page.browser->container();
-    gtk_widget_show(content);
-    BrowserControl& browser = *page.browser;
-    tabs_.push_back(std::move(page));
-    const int index = gtk_notebook_append_page(GTK_NOTEBOOK(notebook_), content, click_area);
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook_), index);
-    return browser;
-  }
-
-  int TabCount() const override { return static_cast<int>(tabs_.size()); }
-
-  BrowserControl& TabBrowser(int index) override { return *tabs_.at(index).browser; }
-
-  int TabIndexOf(const BrowserControl& browser) const override {
-    for (std::size_t index = 0; index < tabs_.size(); ++index) {
-      if (tabs_[index].browser.get() == &browser) return static_cast<int>(index);
-    }
-    return -1;
-  }
-
-  int ActiveTabIndex() const override {
-    return notebook_ != nullptr ? gtk_notebook_get_current_page(GTK_NOTEBOOK(notebook_)) : -1;
-  }
-
-  void SelectTab(int index) override {
-    if (notebook_ != nullptr) gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook_), index);
-  }
-
-  void RemoveTab(int index) override {
-    if (index < 0 || index >= TabCount()) return;
-    gtk_notebook_remove_page(GTK_NOTEBOOK(notebook_), index);
-    tabs_.erase(tabs_.begin() + index);
-    UpdateCloseButtons();
-    PublishTabCaptions();
-  }
-
-  void SetTabCaption(int index, const std::string& caption) override {
-    if (index >= 0 && index < TabCount()) {
-      gtk_label_set_text(GTK_LABEL(tabs_[index].label), caption.c_str());
-      PublishTabCaptions();
-    }
-  }
-
-  void SetCloseButton(bool visible, int size_pixels, int image_pixels,
-                      const std::string& hint) override {
-    close_visible_ = visible;
-    if (size_pixels > 0) close_size_ = size_pixels;
-    if (image_pixels > 0) close_image_size_ = image_pixels;
-    close_hint_ = hint;
-    UpdateCloseButtons();
-  }
+  TabStripView& TabStrip() override { return *tab_strip_; }
 
   void Show() override { gtk_widget_show_all(window_); }
 
@@ -358,42 +275,9 @@ class GtkMainWindowImpl final : public GtkMainWindow {
     return FALSE;
   }
 
-  // The tab captions, joined by "|", as the window property _VELUMBRA_TAB_CAPTIONS: what
-  // the tabs show can be read by tools that see only X windows.
-  void PublishTabCaptions() {
-    std::string captions;
-    for (const auto& tab : tabs_) {
-      if (!captions.empty()) captions += "|";
-      captions += gtk_label_get_text(GTK_LABEL(tab.label));
-    }
-    if (window_ != nullptr) SetX11TextProperty(window_, "_VELUMBRA_TAB_CAPTIONS", captions);
-  }
-
   void AppendMenuItem(GtkWidget* item) {
     gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
     gtk_widget_show(item);
-  }
-
-  // The close button sits on the active tab only.
-  void UpdateCloseButtons() {
-    const int active = ActiveTabIndex();
-    for (int index = 0; index < TabCount(); ++index) {
-      GtkWidget* button = tabs_[index].close_button;
-      gtk_widget_set_tooltip_text(button, close_hint_.c_str());
-      gtk_widget_set_size_request(button, close_size_, close_size_);
-      gtk_image_set_pixel_size(GTK_IMAGE(gtk_button_get_image(GTK_BUTTON(button))),
-                               close_image_size_);
-      gtk_widget_set_visible(button, close_visible_ && index == active);
-    }
-  }
-
-  int TabIndexOfWidget(GtkWidget* tab_widget) const {
-    for (int index = 0; index < TabCount(); ++index) {
-      GtkWidget* label = gtk_notebook_get_tab_label(
-          GTK_NOTEBOOK(notebook_), gtk_notebook_get_nth_page(GTK_NOTEBOOK(notebook_), index));
-      if (label == tab_widget) return index;
-    }
-    return -1;
   }
 
   static void OnShow(GtkWidget*, gpointer self) {
@@ -412,17 +296,9 @@ class GtkMainWindowImpl final : public GtkMainWindow {
     return may_close ? FALSE : TRUE;
   }
 
-  // Pages leave the notebook as their browsers or the window go: the tab handling must not
-  // run meanwhile on widgets that are half gone.
-  void StopTabHandling() {
-    if (window_ == nullptr || notebook_ == nullptr) return;
-    g_signal_handlers_disconnect_by_data(notebook_, this);
-    for (auto& tab : tabs_) g_signal_handlers_disconnect_by_data(tab.close_button, this);
-  }
-
   static void OnDestroyed(GtkWidget*, gpointer self) {
     auto* window = static_cast<GtkMainWindowImpl*>(self);
-    window->StopTabHandling();
+    window->tab_strip_->StopHandling();
     window->window_ = nullptr;
     if (window->events_.OnDestroy) window->events_.OnDestroy();
   }
@@ -431,25 +307,6 @@ class GtkMainWindowImpl final : public GtkMainWindow {
     auto* window = static_cast<GtkMainWindowImpl*>(self);
     const int command = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "velumbra-command"));
     if (window->events_.OnSystemCommand) window->events_.OnSystemCommand(command);
-  }
-
-  static void OnSwitchPage(GtkNotebook*, GtkWidget*, guint, gpointer self) {
-    static_cast<GtkMainWindowImpl*>(self)->UpdateCloseButtons();
-  }
-
-  static void OnCloseClicked(GtkButton*, gpointer self) {
-    auto* window = static_cast<GtkMainWindowImpl*>(self);
-    if (window->events_.OnCloseButtonClick) window->events_.OnCloseButtonClick();
-  }
-
-  static gboolean OnTabPress(GtkWidget* tab_widget, GdkEventButton* event, gpointer self) {
-    auto* window = static_cast<GtkMainWindowImpl*>(self);
-    if (event->type == GDK_2BUTTON_PRESS && event->button == 1 &&
-        window->events_.OnTabDoubleClick) {
-      window->events_.OnTabDoubleClick(window->TabIndexOfWidget(tab_widget));
-      return TRUE;
-    }
-    return FALSE;
   }
 
   GtkWidget* window_ = nullptr;
@@ -463,13 +320,8 @@ class GtkMainWindowImpl final : public GtkMainWindow {
   GtkWidget* menu_ = nullptr;
   GtkWidget* menu_button_ = nullptr;
   GtkWidget* client_ = nullptr;
-  GtkWidget* notebook_ = nullptr;
-  std::vector<TabPage> tabs_;
-  bool close_visible_ = false;
-  int close_size_ = 17;
-  int close_image_size_ = 16;
-  std::string close_hint_;
   MainWindowEvents events_;
+  std::unique_ptr<GtkTabStrip> tab_strip_;
 };
 
 }  // namespace

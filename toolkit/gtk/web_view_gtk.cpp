@@ -3,14 +3,7 @@
 #include <gdk/gdkkeysyms.h>
 #include <webkit2/webkit2.h>
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
@@ -18,6 +11,8 @@
 #include <vector>
 
 #include "browser/host_object_bridge.h"
+#include "toolkit/gtk/engine_names_gtk.h"
+#include "toolkit/gtk/web_context_gtk.h"
 
 namespace velumbra {
 
@@ -30,129 +25,6 @@ constexpr const char* kEventsHandlerName = "velumbraEvents";
 constexpr const char* kDomContentLoadedScript =
     "document.addEventListener('DOMContentLoaded', () => "
     "window.webkit.messageHandlers.velumbraEvents.postMessage('DOMContentLoaded'));";
-
-// One engine context per profile folder and mode: two contexts on one folder would fight
-// over its files, and tab pages share theirs.
-WebKitWebContext* WebContextFor(const std::string& folder, bool private_mode) {
-  static std::map<std::pair<std::string, bool>, WebKitWebContext*> contexts;
-  auto& context = contexts[{folder, private_mode}];
-  if (context != nullptr) return context;
-  WebKitWebsiteDataManager* manager = nullptr;
-  if (private_mode || folder.empty()) {
-    manager = webkit_website_data_manager_new_ephemeral();
-  } else {
-    // The engine's own layout: the profile lives in the subfolder EBWebView.
-    const std::string profile = folder + "/EBWebView";
-    const std::string cache = profile + "/Cache";
-    manager = webkit_website_data_manager_new("base-data-directory", profile.c_str(),
-                                              "base-cache-directory", cache.c_str(), nullptr);
-    // Cookies are kept only in memory unless a file is given.
-    webkit_cookie_manager_set_persistent_storage(
-        webkit_website_data_manager_get_cookie_manager(manager),
-        (profile + "/cookies.sqlite").c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  }
-  context = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
-  return context;
-}
-
-// How long an ending view waits for the engine's storage process to go.
-constexpr std::chrono::milliseconds kStorageProcessEndLimit{3000};
-
-// The engine's storage and network process goes on with what the page asked of it after the
-// page is gone, and writes into a profile folder deleted meanwhile. The profile is let go
-// only once that process has ended, as the other platform's engine lets go of its folder
-// when its browser process ends.
-std::vector<pid_t> ChildProcesses() {
-  std::vector<pid_t> children;
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-    std::ifstream list(task.path() / "children");
-    for (pid_t child = 0; list >> child;) children.push_back(child);
-  }
-  return children;
-}
-
-std::string ProcessName(pid_t process) {
-  std::ifstream file("/proc/" + std::to_string(process) + "/comm");
-  std::string name;
-  std::getline(file, name);
-  return name;
-}
-
-// Running, as opposed to ended (a zombie not yet collected counts as ended).
-bool ProcessIsRunning(pid_t process) {
-  std::ifstream file("/proc/" + std::to_string(process) + "/stat");
-  std::string stat;
-  std::getline(file, stat);
-  const auto name_end = stat.rfind(')');
-  return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
-}
-
-void EndStorageProcesses() {
-  std::vector<pid_t> ended;
-  for (pid_t child : ChildProcesses()) {
-    if (ProcessName(child).rfind("WebKitNetwork", 0) != 0) continue;
-    if (kill(child, SIGTERM) == 0) ended.push_back(child);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + kStorageProcessEndLimit;
-  while (std::chrono::steady_clock::now() < deadline &&
-         std::any_of(ended.begin(), ended.end(), ProcessIsRunning)) {
-    g_usleep(10000);
-  }
-}
-
-// Engine item names as the shell's menu rules know them.
-std::string MenuItemName(WebKitContextMenuAction action) {
-  switch (action) {
-    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
-      return "emoji";
-    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
-      return "cut";
-    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
-      return "copy";
-    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
-      return "paste";
-    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
-      return "pasteAndMatchStyle";
-    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
-      return "selectAll";
-    case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
-      return "back";
-    case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD:
-      return "forward";
-    case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
-      return "reload";
-    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
-      return "saveImageAs";
-    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD:
-      return "copyImage";
-    default:
-      return "other";
-  }
-}
-
-// Windows virtual-key codes of the keys the shell looks at; 0 for the rest.
-std::uint32_t VirtualKeyOf(guint keyval) {
-  switch (keyval) {
-    case GDK_KEY_F4:
-      return 0x73;
-    case GDK_KEY_F5:
-      return 0x74;
-    case GDK_KEY_r:
-    case GDK_KEY_R:
-      return 0x52;
-    case GDK_KEY_F12:
-      return 0x7B;
-    case GDK_KEY_i:
-    case GDK_KEY_I:
-      return 0x49;
-    case GDK_KEY_Escape:
-      return 0x1B;
-    default:
-      return 0;
-  }
-}
 
 class WebKitBrowserControl final : public GtkBrowserControl {
  public:

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "toolkit/win32/main_window_win32.h"
 #include "platform/win_text.h"
+#include "toolkit/win32/main_window_win32.h"
 
 namespace velumbra {
 namespace {
@@ -63,8 +63,8 @@ class MainWindowCloseButtonTest : public ::testing::Test {
     ::InitCommonControlsEx(&controls);
     view_ = CreateWin32MainWindow(nullptr, "Windows", WebView2Engine{}, {});
     window_ = Win32MainWindowHandle(*view_);
-    view_->AddTabPage();
-    view_->AddTabPage();
+    view_->TabStrip().AddTabPage();
+    view_->TabStrip().AddTabPage();
   }
 
   HWND CloseButton() const {
@@ -112,7 +112,7 @@ TEST_F(MainWindowCloseButtonTest, ShowsThePictureWithoutCaptionAndTheHintAsToolt
   };
   for (const Case& step : cases) {
     SCOPED_TRACE(std::to_string(step.button) + " " + step.hint);
-    view_->SetCloseButton(true, step.button, step.image, step.hint);
+    view_->TabStrip().SetCloseButton(true, step.button, step.image, step.hint);
 
     const HWND button = CloseButton();
     ASSERT_NE(button, nullptr);
@@ -143,7 +143,7 @@ TEST_F(MainWindowCloseButtonTest, ShowsThePictureWithoutCaptionAndTheHintAsToolt
 // The mouse coming to rest on the button brings the hint up; the wait is a limit for a busy
 // machine, the test goes on as soon as the tooltip shows.
 TEST_F(MainWindowCloseButtonTest, ShowsTheHintWhileTheMouseRestsOnIt) {
-  view_->SetCloseButton(true, 34, 22, "关闭当前页面");
+  view_->TabStrip().SetCloseButton(true, 34, 22, "关闭当前页面");
   view_->Show();
   const HWND button = CloseButton();
   const HWND tooltip = Tooltip();
@@ -181,7 +181,7 @@ TEST_F(MainWindowCloseButtonTest, ShowsTheHintWhileTheMouseRestsOnIt) {
 }
 
 TEST_F(MainWindowCloseButtonTest, IsHiddenWhileOnlyOneTabMayStay) {
-  view_->SetCloseButton(false, 22, 16, "Close Current Page");
+  view_->TabStrip().SetCloseButton(false, 22, 16, "Close Current Page");
   const HWND button = CloseButton();
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(::GetWindowLongPtrW(button, GWL_STYLE) & WS_VISIBLE, 0);
