@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "toolkit/win32/dialog_theme_win32.h"
+#include "toolkit/win32/theme_colours_win32.h"
 #include "toolkit/win32/dialog_window_win32.h"
 #include "toolkit/win32/dialogs_win32.h"
 #include "toolkit/win32/window_base_win32.h"

@@ -4,7 +4,7 @@
 #include <commctrl.h>
 
 #include "platform/win_text.h"
-#include "toolkit/win32/dialog_theme_win32.h"
+#include "toolkit/win32/theme_colours_win32.h"
 #include "toolkit/win32/win32_frame_rules.h"
 
 namespace velumbra {

@@ -1,7 +1,7 @@
-// A theme of the shell's table on a Win32 dialog: what Win32 can take of it without a style
-// engine of its own. The caption bar takes the theme's title colours through DWM (where the
-// system draws captions so: Windows 11), the client area its background, and texts without a
-// colour of their own its text colour.
+// A theme of the shell's table on a Win32 window or dialog: what Win32 can take of it without
+// a style engine of its own. The caption bar takes the theme's title colours through DWM (where
+// the system draws captions so: Windows 11), the client area its background, and texts without
+// a colour of their own its text colour.
 #pragma once
 
 #include <windows.h>

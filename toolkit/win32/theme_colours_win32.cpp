@@ -1,4 +1,4 @@
-#include "toolkit/win32/dialog_theme_win32.h"
+#include "toolkit/win32/theme_colours_win32.h"
 
 #include <dwmapi.h>
 
