@@ -12,6 +12,7 @@
 #include "toolkit/gtk/splash_window_gtk.h"
 #include "toolkit/gtk/theme_gtk.h"
 #include "toolkit/gtk/tray_icon_gtk.h"
+#include "toolkit/gtk/ui_thread_gtk.h"
 #include "toolkit/gtk/whats_new_dialog_gtk.h"
 #include "toolkit/gtk/x11_hotkeys_gtk.h"
 #include "toolkit/gtk/x11_window_gtk.h"
@@ -199,18 +200,7 @@ class GtkDesktopToolkit final : public DesktopToolkit, public InstanceWindows {
     return ShowSplashWindow(MainGtkWindow(), splash);
   }
 
-  // An idle source of GLib's default main context, which takes sources from any thread and
-  // runs those of one priority in the order they came.
-  void RunOnUiThread(std::function<void()> task) override {
-    auto* posted = new std::function<void()>(std::move(task));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        posted, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-  }
+  void RunOnUiThread(std::function<void()> task) override { RunSoonOnGtkMainLoop(std::move(task)); }
 
   void ShowWhatsNew(const WhatsNewDescription& dialog) override {
     ShowWhatsNewDialog(MainGtkWindow(), dialog);

@@ -12,6 +12,7 @@
 
 #include "browser/host_object_bridge.h"
 #include "toolkit/gtk/engine_names_gtk.h"
+#include "toolkit/gtk/ui_thread_gtk.h"
 #include "toolkit/gtk/web_context_gtk.h"
 
 namespace velumbra {
@@ -163,16 +164,7 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     }
   }
 
-  static void RunSoon(std::function<void()> action) {
-    auto* task = new std::function<void()>(std::move(action));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-  }
+  static void RunSoon(std::function<void()> action) { RunSoonOnGtkMainLoop(std::move(action)); }
 
   static void AddScript(WebKitUserContentManager* content, const std::string& source,
                         const char* world) {
