@@ -18,10 +18,13 @@ class ToolkitUpdateUi final : public UpdateUi {
     toolkit_.ShowMessage(MessageKind::Warning, text, caption);
   }
   void Quit() override { toolkit_.QuitSoon(); }
-  void ShowWhatsNew(const WhatsNewTexts& texts) override { toolkit_.ShowWhatsNew(DescribeWhatsNew(options_, texts)); }
+  void ShowWhatsNew(const WhatsNewTexts& texts) override {
+    toolkit_.ShowWhatsNew(DescribeWhatsNew(options_, texts));
+  }
   std::unique_ptr<UpdateProgressWindow> ShowProgress(const UpdateProgressTexts& texts,
                                                      std::function<void()> on_cancel) override {
-    return toolkit_.ShowUpdateProgress(DescribeUpdateProgress(options_, texts), std::move(on_cancel));
+    return toolkit_.ShowUpdateProgress(DescribeUpdateProgress(options_, texts),
+                                       std::move(on_cancel));
   }
   void Restart() override { restart_(); }
 

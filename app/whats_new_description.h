@@ -2,8 +2,8 @@
 #pragma once
 
 #include "app/dialog_description.h"
-#include "update/update_texts.h"
 #include "payload/option_set.h"
+#include "update/update_texts.h"
 
 namespace velumbra {
 

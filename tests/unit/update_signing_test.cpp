@@ -36,7 +36,8 @@ TEST(UpdateControlSigningTest, TheSignedFileIsAcceptedForItsOwnKeyOnly) {
             UpdateStatus::kBadSignature);
 }
 
-TEST(UpdateControlSigningTest, RefusesFieldsTheParserWouldRefuseAndAKeyPairThatDoesNotBelongTogether) {
+TEST(UpdateControlSigningTest,
+     RefusesFieldsTheParserWouldRefuseAndAKeyPairThatDoesNotBelongTogether) {
   const platform::EcP256KeyPair key = platform::GenerateEcP256KeyPair();
   UpdateControlFields empty_file = Fields();
   empty_file.size = 0;

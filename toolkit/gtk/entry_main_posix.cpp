@@ -1,8 +1,8 @@
 #include <exception>
 #include <iostream>
 
-#include "toolkit/gtk/desktop_toolkit_gtk.h"
 #include "app/startup.h"
+#include "toolkit/gtk/desktop_toolkit_gtk.h"
 
 int main() {
   try {

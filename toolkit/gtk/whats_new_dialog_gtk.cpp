@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "update/update_texts.h"
 #include "toolkit/gtk/dialog_controls_gtk.h"
 #include "toolkit/gtk/dialog_window_gtk.h"
+#include "update/update_texts.h"
 
 namespace velumbra {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <cstddef>
 
-#include "toolkit/win32/theme_colours_win32.h"
 #include "toolkit/win32/dialog_window_win32.h"
 #include "toolkit/win32/dialogs_win32.h"
+#include "toolkit/win32/theme_colours_win32.h"
 #include "toolkit/win32/window_base_win32.h"
 
 namespace velumbra {

@@ -191,8 +191,7 @@ class Win32DesktopToolkit final : public DesktopToolkit, public InstanceWindows 
                                                    const std::string& engine_loader_path) override {
     if (!application_window_) CreateApplicationWindow({});
     auto view = CreateWin32MainWindow(application_window_->handle(), style_name,
-                                      BrowserEngine(engine_loader_path),
-                                      [this] { RunUiTasks(); });
+                                      BrowserEngine(engine_loader_path), [this] { RunUiTasks(); });
     main_window_ = Win32MainWindowHandle(*view);
     return view;
   }

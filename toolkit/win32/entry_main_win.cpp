@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "toolkit/win32/desktop_toolkit_win32.h"
 #include "app/startup.h"
 #include "platform/win_text.h"
+#include "toolkit/win32/desktop_toolkit_win32.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   try {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "toolkit/win32/window_base_win32.h"
 #include "platform/win_text.h"
+#include "toolkit/win32/window_base_win32.h"
 
 namespace velumbra {
 

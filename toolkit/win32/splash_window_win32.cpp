@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "platform/win_text.h"
-#include "toolkit/win32/theme_colours_win32.h"
 #include "toolkit/win32/dialogs_win32.h"
+#include "toolkit/win32/theme_colours_win32.h"
 #include "toolkit/win32/win32_frame_rules.h"
 #include "toolkit/win32/window_base_win32.h"
 

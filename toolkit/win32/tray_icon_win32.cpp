@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/tray_rules.h"
-#include "toolkit/win32/window_base_win32.h"
 #include "platform/win_text.h"
+#include "toolkit/win32/window_base_win32.h"
 
 namespace velumbra {
 

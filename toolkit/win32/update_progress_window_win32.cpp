@@ -4,10 +4,10 @@
 
 #include <utility>
 
-#include "update/update_texts.h"
 #include "platform/win_text.h"
 #include "toolkit/win32/dialog_window_win32.h"
 #include "toolkit/win32/dialogs_win32.h"
+#include "update/update_texts.h"
 
 namespace velumbra {
 

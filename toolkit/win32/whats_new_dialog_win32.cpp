@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "platform/win_text.h"
-#include "toolkit/win32/theme_colours_win32.h"
 #include "toolkit/win32/dialog_window_win32.h"
 #include "toolkit/win32/dialogs_win32.h"
+#include "toolkit/win32/theme_colours_win32.h"
 
 namespace velumbra {
 
