@@ -2,6 +2,8 @@
 // and a child that has ended but is not yet collected counting as ended.
 #include "platform/child_processes.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -30,9 +32,19 @@ class Child {
     arguments.reserve(command.size() + 1);
     for (auto& argument : command) arguments.push_back(argument.data());
     arguments.push_back(nullptr);
+    // A pipe closed on exec tells when the child runs the program: posix_spawn returns only
+    // then on a native kernel, but under user-mode emulation (the 32-bit tests under qemu) it
+    // returns after the fork, while the child still bears the emulator's name.
+    int exec_pipe[2] = {-1, -1};
+    if (::pipe2(exec_pipe, O_CLOEXEC) != 0) return;
     pid_t pid = 0;
     started_ = ::posix_spawnp(&pid, arguments[0], nullptr, nullptr, arguments.data(), environ) == 0;
     pid_ = pid;
+    ::close(exec_pipe[1]);
+    char ignored = 0;
+    while (started_ && ::read(exec_pipe[0], &ignored, 1) < 0 && errno == EINTR) {
+    }
+    ::close(exec_pipe[0]);
   }
   ~Child() {
     if (!started_ || collected_) return;
