@@ -11,6 +11,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,10 @@ class FakeUpdateDesktop {
   class RecordingUi;
   class ProgressWindow;
   void Post(std::function<void()> task);
+  // As on a real desktop, windows and the loop are only for the UI thread: the test's thread.
+  void RequireUiThread(const char* call) const;
+
+  const std::thread::id ui_thread_ = std::this_thread::get_id();
 
   mutable std::mutex mutex_;
   std::condition_variable posted_;
