@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "browser/host_object.h"
-#include "toolkit/win32/web_view_win32.h"
 #include "server/http_server.h"
 #include "server/memory_reply_body.h"
 #include "server/web_server_platform.h"
 #include "tests/unit/http_test_client.h"
 #include "tests/unit/scoped_environment.h"
 #include "tests/unit/webview2_test_runtime_win.h"
+#include "toolkit/win32/web_view_win32.h"
 
 namespace velumbra {
 namespace {
@@ -187,8 +187,8 @@ TEST_F(WebView2TestRuntimeTest, NewWindowsMenusAndKeysGoToTheWindowLogic) {
   std::vector<ShellCommand> commands;
   std::vector<KeyPress> keys;
   BrowserEvents events;
-  events.OnNewWindowRequested = [&](BrowserControl&, const std::string& uri) {
-    new_windows.push_back(uri);
+  events.OnNewWindowRequested = [&](BrowserControl&, NewWindowRequest& request) {
+    new_windows.push_back(request.Uri());
   };
   events.OnContextMenuRequested = [&](BrowserControl&, const std::vector<std::string>& names) {
     offered = names;
@@ -299,8 +299,8 @@ TEST_F(WebView2TestRuntimeTest, CommandsComeFromAFileAndTheJournalGoesToOne) {
   ScopedEnvironmentVariable journal_file("VELUMBRA_TEST_ENGINE_JOURNAL", journal);
   std::vector<std::string> new_windows;
   BrowserEvents events;
-  events.OnNewWindowRequested = [&](BrowserControl&, const std::string& uri) {
-    new_windows.push_back(uri);
+  events.OnNewWindowRequested = [&](BrowserControl&, NewWindowRequest& request) {
+    new_windows.push_back(request.Uri());
   };
   ActivateOnStartPage(events);
 
