@@ -492,8 +492,8 @@ class WebKitBrowserControl final : public GtkBrowserControl {
 
 void RelatedViewRequest::OpenIn(BrowserControl& control) {
   auto* target = dynamic_cast<WebKitBrowserControl*>(&control);
-  if (target == nullptr || view_ != nullptr) {
-    throw std::logic_error("A new window opens once, in a browser of this toolkit");
+  if (target == nullptr || view_ != nullptr || target->IsActive()) {
+    throw std::logic_error("A new window opens once, in a fresh browser of this toolkit");
   }
   view_ = GTK_WIDGET(target->StartRelatedTo(opener_));
 }

@@ -567,8 +567,8 @@ class WebView2BrowserControl final : public Win32BrowserControl {
 
 void EngineNewWindowRequest::OpenIn(BrowserControl& control) {
   auto* target = dynamic_cast<WebView2BrowserControl*>(&control);
-  if (target == nullptr || opened_) {
-    throw std::logic_error("A new window opens once, in a browser of this toolkit");
+  if (target == nullptr || opened_ || target->IsActive() || !environment_) {
+    throw std::logic_error("A new window opens once, in a fresh browser of this toolkit");
   }
   ComPtr<wv::ICoreWebView2Deferral> deferral;
   Check(args_->GetDeferral(deferral.Receive()), "GetDeferral");
