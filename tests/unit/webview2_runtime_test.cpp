@@ -144,6 +144,15 @@ TEST(WebView2RuntimeSearchTest, ReadsMachineThenUserAndTakesTheFirstUsable) {
   }
 }
 
+// Where the fake registrations below put VERSION: C:\VERSION\VERSION.
+std::string EngineFolderOf(const std::string& version) {
+  std::string folder = "C:\\";
+  folder += version;
+  folder += '\\';
+  folder += version;
+  return folder;
+}
+
 TEST(WebView2RuntimeSearchTest, ChannelByChannelMachineBeforeUser) {
   using Key = std::pair<ReleaseChannel, RegistrationScope>;
   struct Case {
@@ -193,7 +202,7 @@ TEST(WebView2RuntimeSearchTest, ChannelByChannelMachineBeforeUser) {
     EXPECT_EQ(runtime->channel, c.expected->first) << c.name;
     EXPECT_EQ(runtime->scope, c.expected->second) << c.name;
     const std::string version = c.installed.at(*c.expected);
-    EXPECT_EQ(runtime->folder, "C:\\" + version + "\\" + version) << c.name;
+    EXPECT_EQ(runtime->folder, EngineFolderOf(version)) << c.name;
     EXPECT_EQ(asked.back(), *c.expected) << c.name;  // the search ends at the first found
   }
   EXPECT_EQ(ClientKeyOf(ReleaseChannel::Stable), kEvergreenClientKey);
