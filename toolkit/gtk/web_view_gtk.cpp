@@ -27,11 +27,13 @@ constexpr const char* kDomContentLoadedScript =
     "document.addEventListener('DOMContentLoaded', () => "
     "window.webkit.messageHandlers.velumbraEvents.postMessage('DOMContentLoaded'));";
 
+class WebKitBrowserControl;
+
 // A page's new-window request as WebKit raises it: a control that takes it over gets a view
 // related to the page's, which the signal returns as the new window.
 class RelatedViewRequest final : public NewWindowRequest {
  public:
-  RelatedViewRequest(std::string uri, WebKitWebView* opener)
+  RelatedViewRequest(std::string uri, WebKitBrowserControl& opener)
       : uri_(std::move(uri)), opener_(opener) {}
   const std::string& Uri() const override { return uri_; }
   void OpenIn(BrowserControl& control) override;
@@ -40,7 +42,7 @@ class RelatedViewRequest final : public NewWindowRequest {
 
  private:
   std::string uri_;
-  WebKitWebView* opener_;
+  WebKitBrowserControl& opener_;
   GtkWidget* view_ = nullptr;
 };
 
@@ -93,11 +95,14 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     CompleteActivation(true);
   }
 
-  // Starts this control with a view related to `opener` (same web process and context),
+  // Starts this control with a view related to the opener's (same web process and context),
   // which the engine fills as the page's new window: the control loads nothing itself.
-  WebKitWebView* StartRelatedTo(WebKitWebView* opener) {
-    if (view_ != nullptr) throw std::logic_error("The new window needs a fresh browser");
-    CreateView(opener);
+  WebKitWebView* StartRelatedTo(const WebKitBrowserControl& opener) {
+    if (view_ != nullptr || opener.view_ == nullptr) {
+      throw std::logic_error("The new window needs a fresh browser and a running opener");
+    }
+    CreateView(opener.view_);
+    web_process_sharers_ = opener.web_process_sharers_;
     CompleteActivation(false);
     return view_;
   }
@@ -213,6 +218,7 @@ class WebKitBrowserControl final : public GtkBrowserControl {
   // own, as the handlers below belong to this control.
   void CreateView(WebKitWebView* related) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
+    web_process_sharers_ = std::make_shared<char>();
     view_ = related != nullptr
                 ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                                "user-content-manager", content, nullptr))
@@ -266,8 +272,10 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     g_signal_handlers_disconnect_by_data(view_, this);
     // The page's process ends now rather than when the engine gets round to it, so no write
     // of the page reaches the profile after the view is gone (the profile may be deleted
-    // next).
-    webkit_web_view_terminate_web_process(view_);
+    // next). A process that related views still show ends with the last of them: ending it
+    // earlier would raise their events while the window logic is going.
+    if (web_process_sharers_.use_count() == 1) webkit_web_view_terminate_web_process(view_);
+    web_process_sharers_.reset();
     if (profile_deleted_after_close_) EndStorageProcesses();
     gtk_widget_destroy(GTK_WIDGET(view_));
     g_object_unref(view_);
@@ -323,7 +331,7 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     if (!control->events_.OnNewWindowRequested) return nullptr;
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-    RelatedViewRequest new_window(uri != nullptr ? uri : "", control->view_);
+    RelatedViewRequest new_window(uri != nullptr ? uri : "", *control);
     control->events_.OnNewWindowRequested(*control, new_window);
     return new_window.view();
   }
@@ -476,6 +484,9 @@ class WebKitBrowserControl final : public GtkBrowserControl {
 
   GtkWidget* container_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  // Shared by the controls whose views share one web process (a page and the windows it
+  // opened).
+  std::shared_ptr<char> web_process_sharers_;
   bool ready_ = false;
   std::string folder_;
   bool private_ = false;
