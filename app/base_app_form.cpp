@@ -171,13 +171,20 @@ BrowserEvents TBase_APP_Form::EventsFor(bool with_title) {
     };
   }
   events.OnDomContentLoaded = [this](BrowserControl& sender) { WebViewDomContentLoaded(sender); };
-  events.OnNewWindowRequested = [this](BrowserControl& sender, const std::string& uri) {
-    WebViewNewWindowRequested(sender, uri);
+  events.OnNewWindowRequested = [this](BrowserControl& sender, NewWindowRequest& request) {
+    WebViewNewWindowRequested(sender, request);
   };
   return events;
 }
 
 BrowserControl& TBase_APP_Form::AddPageTab(const std::string& url) {
+  BrowserControl& browser = NewPageTab(url);
+  // Later tabs start at once; the first waits for the window's first show.
+  if (shown_once_) ActivatePage(browser);
+  return browser;
+}
+
+BrowserControl& TBase_APP_Form::NewPageTab(const std::string& url) {
   BrowserControl& browser = view_.TabStrip().AddTabPage();
   PrepareSharedPageFolder(values_.shared_page_folder);
   browser.SetDataFolder(values_.shared_page_folder);
@@ -186,8 +193,6 @@ BrowserControl& TBase_APP_Form::AddPageTab(const std::string& url) {
   browser.SetPrivateMode(options_.EX_InprivateMode);
   browser.SetEvents(EventsFor(true));
   UpdateCloseButton();
-  // Later tabs start at once; the first waits for the window's first show.
-  if (shown_once_) ActivatePage(browser);
   return browser;
 }
 
@@ -405,15 +410,27 @@ void TBase_APP_Form::WebViewDomContentLoaded(BrowserControl& /*sender*/) {
   view_.MarkPageLoaded();
 }
 
-void TBase_APP_Form::WebViewNewWindowRequested(BrowserControl& sender, const std::string& uri) {
+void TBase_APP_Form::WebViewNewWindowRequested(BrowserControl& sender, NewWindowRequest& request) {
+  const std::string& uri = request.Uri();
   if (!options_.EX_TabStyle) {
+    // A blank window is one the page means to fill itself: loading it here would only take
+    // the application's page away.
+    if (IsBlankWindowAddress(uri)) return;
     // The request stays in the single browser.
     sender.SetUri(uri);
     return;
   }
-  BrowserControl* target = FindPageTab(uri);
-  if (target == nullptr) target = &AddPageTab(uri);
-  target->SetUri(uri);
+  if (BrowserControl* found = FindPageTab(uri)) {
+    found->SetUri(uri);
+    return;
+  }
+  // The new tab becomes the page's window, so the page keeps its opener and form data.
+  BrowserControl& tab = NewPageTab(uri);
+  try {
+    request.OpenIn(tab);
+  } catch (const std::exception& error) {
+    services_.messages.ShowError(error.what(), "出错啦");
+  }
 }
 
 }  // namespace velumbra

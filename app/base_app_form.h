@@ -46,6 +46,8 @@ class TBase_APP_Form {
   const std::string& StartUrl() const { return start_url_; }
 
   BrowserControl& AddPageTab(const std::string& url);
+  // A tab set up like AddPageTab's whose browser is not started.
+  BrowserControl& NewPageTab(const std::string& url);
   BrowserControl* FindPageTab(const std::string& url);
   void PageControlMouseDown(int tab_index, bool double_click);
   void FCloseBtnClick();
@@ -57,7 +59,7 @@ class TBase_APP_Form {
   void WebViewContextMenuCommand(BrowserControl& sender, ShellCommand command);
   void WebViewDocumentTitleChanged(BrowserControl& sender);
   void WebViewDomContentLoaded(BrowserControl& sender);
-  void WebViewNewWindowRequested(BrowserControl& sender, const std::string& uri);
+  void WebViewNewWindowRequested(BrowserControl& sender, NewWindowRequest& request);
   void ExposeHostObject(BrowserControl* view);
 
   BrowserControl* WebView() const { return WebView_.get(); }

@@ -12,6 +12,8 @@ std::optional<int> FindTabByUri(const std::vector<std::string>& tab_uris, const 
   return std::nullopt;
 }
 
+bool IsBlankWindowAddress(const std::string& url) { return url.empty() || url == "about:blank"; }
+
 bool TabClosesOnDoubleClick(int tab_index) { return tab_index > 0; }
 
 std::optional<int> TabClosedByButton(int active_index, int tab_count) {

@@ -11,6 +11,10 @@ namespace velumbra {
 // The first tab whose current address equals `url` exactly.
 std::optional<int> FindTabByUri(const std::vector<std::string>& tab_uris, const std::string& url);
 
+// A new window with nothing to load yet (window.open('') or "about:blank"): the page fills it
+// itself, so only a window that the page keeps as its own can show anything.
+bool IsBlankWindowAddress(const std::string& url);
+
 // A double-click closes any tab but the first.
 bool TabClosesOnDoubleClick(int tab_index);
 

@@ -18,6 +18,21 @@ namespace velumbra {
 
 class BrowserControl;
 
+// A page's request for a new window (window.open, a link or a form with a target), valid during
+// the handler only. The handler either lets a control of its own take the request over, or
+// leaves it: then no window opens and the handler does what it likes with the address.
+class NewWindowRequest {
+ public:
+  virtual ~NewWindowRequest() = default;
+  // The requested address; "about:blank" (or empty) for a window the page fills itself.
+  virtual const std::string& Uri() const = 0;
+  // `control` becomes the page's new window: it must be inactive, made by the same toolkit as
+  // the requesting one, with the same data folder and private mode. It starts here (OnActive
+  // follows) and shows what the page asked for instead of its own address, so the page keeps
+  // it as its opened window (window.opener) and a form's POST arrives as a POST.
+  virtual void OpenIn(BrowserControl& control) = 0;
+};
+
 // The events a control raises, all on the UI thread. Unset handlers are skipped.
 struct BrowserEvents {
   // The engine is ready; the first address is loaded after this returns.
@@ -30,8 +45,8 @@ struct BrowserEvents {
   std::function<void(BrowserControl&, ShellCommand)> OnContextMenuCommand;
   std::function<void(BrowserControl&)> OnDocumentTitleChanged;
   std::function<void(BrowserControl&)> OnDomContentLoaded;
-  // A page asks for a new window; the control never opens one itself.
-  std::function<void(BrowserControl&, const std::string& uri)> OnNewWindowRequested;
+  // A page asks for a new window; the control never opens a window of its own.
+  std::function<void(BrowserControl&, NewWindowRequest&)> OnNewWindowRequested;
 };
 
 class BrowserControl {

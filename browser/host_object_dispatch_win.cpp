@@ -26,9 +26,10 @@ std::wstring OwnExecutablePath() {
 
 class HostObjectDispatch final : public ComObject<ImyAutomation, IID_IDispatch, kImyAutomationIid> {
  public:
-  HostObjectDispatch(ITypeInfo* type_info, std::shared_ptr<TmyAutomation> automation,
-                     CurrentSource current_source)
-      : type_info_(type_info),
+  HostObjectDispatch(ITypeInfo* dispatch_info, ITypeInfo* type_info,
+                     std::shared_ptr<TmyAutomation> automation, CurrentSource current_source)
+      : dispatch_info_(dispatch_info),
+        type_info_(type_info),
         automation_(std::move(automation)),
         current_source_(std::move(current_source)) {}
 
@@ -37,12 +38,14 @@ class HostObjectDispatch final : public ComObject<ImyAutomation, IID_IDispatch, 
     *count = 1;
     return S_OK;
   }
+  // The dispatch description: callers (the engine among them) tell methods from properties
+  // by it.
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
     if (info == nullptr) return E_POINTER;
     *info = nullptr;
     if (index != 0) return DISP_E_BADINDEX;
-    type_info_->AddRef();
-    *info = type_info_;
+    dispatch_info_->AddRef();
+    *info = dispatch_info_;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID,
@@ -76,7 +79,10 @@ class HostObjectDispatch final : public ComObject<ImyAutomation, IID_IDispatch, 
   }
 
  private:
-  ~HostObjectDispatch() override { type_info_->Release(); }
+  ~HostObjectDispatch() override {
+    dispatch_info_->Release();
+    type_info_->Release();
+  }
 
   // The engine offers this object to the top-level document only (frames have host objects
   // of their own, and this one is never given to them), so the caller is the document the
@@ -102,6 +108,8 @@ class HostObjectDispatch final : public ComObject<ImyAutomation, IID_IDispatch, 
     }
   }
 
+  ITypeInfo* dispatch_info_;
+  // The interface description, which lays out the slots the calls go through.
   ITypeInfo* type_info_;
   std::shared_ptr<TmyAutomation> automation_;
   CurrentSource current_source_;
@@ -109,7 +117,7 @@ class HostObjectDispatch final : public ComObject<ImyAutomation, IID_IDispatch, 
 
 }  // namespace
 
-ITypeInfo* LoadHostObjectTypeInfo() {
+ITypeInfo* LoadHostObjectDispatchTypeInfo() {
   ITypeLib* library = nullptr;
   // TYPELIB resource 1 of the executable; nothing goes into the registry.
   HRESULT loaded = ::LoadTypeLibEx(OwnExecutablePath().c_str(), REGKIND_NONE, &library);
@@ -124,8 +132,13 @@ ITypeInfo* LoadHostObjectTypeInfo() {
     throw std::runtime_error("The type library carries no ImyAutomation: " +
                              platform::SystemErrorText(static_cast<unsigned long>(loaded)));
   }
-  // A dual interface is found as its dispatch description; the calls go through the slots,
-  // which its interface description lays out.
+  // A dual interface is found as its dispatch description.
+  return info;
+}
+
+ITypeInfo* LoadHostObjectTypeInfo() {
+  ITypeInfo* info = LoadHostObjectDispatchTypeInfo();
+  // The calls go through the slots, which the dual interface's interface description lays out.
   TYPEATTR* attributes = nullptr;
   if (SUCCEEDED(info->GetTypeAttr(&attributes))) {
     const bool dispatch_side = attributes->typekind == TKIND_DISPATCH;
@@ -145,7 +158,15 @@ ITypeInfo* LoadHostObjectTypeInfo() {
 ImyAutomation* CreateHostObjectDispatch(std::shared_ptr<TmyAutomation> automation,
                                         CurrentSource current_source) {
   if (!automation) throw std::invalid_argument("No host object");
-  return new HostObjectDispatch(LoadHostObjectTypeInfo(), std::move(automation),
+  ITypeInfo* dispatch_info = LoadHostObjectDispatchTypeInfo();
+  ITypeInfo* type_info = nullptr;
+  try {
+    type_info = LoadHostObjectTypeInfo();
+  } catch (...) {
+    dispatch_info->Release();
+    throw;
+  }
+  return new HostObjectDispatch(dispatch_info, type_info, std::move(automation),
                                 std::move(current_source));
 }
 

@@ -38,8 +38,11 @@ struct ImyAutomation : public IDispatch {
 using CurrentSource = std::function<std::string()>;
 
 // The type information of ImyAutomation from this executable's TYPELIB 1 resource, with one
-// reference for the caller. Raises when the executable carries no usable type library.
+// reference for the caller: its interface description (the slots), and its dispatch
+// description (members as methods and properties, what GetTypeInfo hands out). Raise when the
+// executable carries no usable type library.
 ITypeInfo* LoadHostObjectTypeInfo();
+ITypeInfo* LoadHostObjectDispatchTypeInfo();
 
 // A new object with one reference, owned by the caller.
 ImyAutomation* CreateHostObjectDispatch(std::shared_ptr<TmyAutomation> automation,

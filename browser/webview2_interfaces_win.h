@@ -457,16 +457,23 @@ struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
                                            ICoreWebView2NewWindowRequestedEventArgs* args) = 0;
 };
 
+// Lets an event's answer come later: the engine waits for Complete.
+struct ICoreWebView2Deferral : IUnknown {
+  static constexpr IID kIid = {
+      0xc10e7f7b, 0xb585, 0x46f0, {0xa6, 0x23, 0x8b, 0xef, 0xbf, 0x3e, 0x4e, 0xe0}};
+  virtual HRESULT STDMETHODCALLTYPE Complete() = 0;
+};
+
 struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
   static constexpr IID kIid = {
       0x34acb11c, 0xfc37, 0x4418, {0x91, 0x32, 0xf9, 0xc2, 0x1d, 0x1e, 0xaf, 0xb9}};
   virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused_put_NewWindow() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused_get_NewWindow() = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* new_window) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** new_window) = 0;
   virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused_get_Handled() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_get_IsUserInitiated() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused_GetDeferral() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_get_WindowFeatures() = 0;
 };
 

@@ -11,6 +11,14 @@ namespace velumbra::webview2 {
 namespace {
 
 std::optional<std::string> ReadText(HKEY key, std::string_view name) {
+  DWORD number = 0;
+  DWORD number_size = sizeof(number);
+  const std::wstring dword_name = platform::Utf8ToWide(name);
+  // Policies may hold a number where a text is expected (ReleaseChannelPreference).
+  if (::RegGetValueW(key, nullptr, dword_name.c_str(), RRF_RT_REG_DWORD, nullptr, &number,
+                     &number_size) == ERROR_SUCCESS) {
+    return std::to_string(number);
+  }
   const std::wstring wide_name = platform::Utf8ToWide(name);
   DWORD size = 0;
   if (::RegGetValueW(key, nullptr, wide_name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &size) !=
@@ -29,13 +37,14 @@ std::optional<std::string> ReadText(HKEY key, std::string_view name) {
 
 }  // namespace
 
-std::optional<RegistrationValues> ReadRegistration(RegistrationScope scope) {
+std::optional<RegistrationValues> ReadRegistration(ReleaseChannel channel,
+                                                   RegistrationScope scope) {
   // The installer writes the machine-wide key into the 32-bit view (WOW6432Node on 64-bit
   // Windows); the per-user key is the same in both views.
   const HKEY root = scope == RegistrationScope::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
   const REGSAM view = scope == RegistrationScope::Machine ? KEY_WOW64_32KEY : 0;
   HKEY key = nullptr;
-  const std::wstring path = platform::Utf8ToWide(kEvergreenClientKey);
+  const std::wstring path = platform::Utf8ToWide(ClientKeyOf(channel));
   if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS) {
     return std::nullopt;
   }
@@ -44,8 +53,51 @@ std::optional<RegistrationValues> ReadRegistration(RegistrationScope scope) {
   return values;
 }
 
-std::optional<InstalledRuntime> FindRegisteredRuntime() {
-  return FindInstalledRuntime(ReadRegistration);
+std::optional<InstalledRuntime> FindRegisteredRuntime(bool preview_channels_first) {
+  return FindInstalledRuntime(ReadRegistration, preview_channels_first);
+}
+
+OverrideReaders SystemOverrideReaders() {
+  OverrideReaders readers;
+  readers.environment = [](std::string_view name) -> std::optional<std::string> {
+    const std::wstring wide_name = platform::Utf8ToWide(name);
+    const DWORD size = ::GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+    if (size == 0) return std::nullopt;
+    std::wstring value(size, L'\0');
+    const DWORD length = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), size);
+    value.resize(length < size ? length : 0);
+    return platform::WideToUtf8(value);
+  };
+  readers.policy = [](PolicyRoot root, std::string_view policy,
+                      std::string_view value_name) -> std::optional<std::string> {
+    const std::wstring path =
+        platform::Utf8ToWide(std::string(kPolicyKey) + "\\" + std::string(policy));
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(root == PolicyRoot::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
+                        path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+      return std::nullopt;
+    }
+    auto value = ReadText(key, value_name);
+    ::RegCloseKey(key);
+    return value;
+  };
+  return readers;
+}
+
+std::string OwnExecutableName() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return {};
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const auto separator = path.find_last_of(L"\\/");
+  return platform::WideToUtf8(separator == std::wstring::npos ? path : path.substr(separator + 1));
 }
 
 const char* LoaderArchitecture() { return sizeof(void*) == 8 ? "x64" : "x86"; }

@@ -362,6 +362,23 @@ class LinuxShellTest(DesktopTest):
         # Still one window: the new page is a tab, not a window of its own.
         self.assertEqual(len(self.desktop.visible_windows_of(shell.pid)), 1)
 
+    def test_tab_mode_new_tabs_keep_their_opener_and_form_posts(self):
+        content = self.content({
+            "index.html": "<title>index.html</title>"
+                          "<form id=form method=post target=_blank action='%s/report/posted'>"
+                          "<input name=field value=sent></form><script>"
+                          "addEventListener('load', () => { window.open('second.html');"
+                          "document.getElementById('form').submit(); });</script>" % self.reports.origin,
+            "second.html": "<title>Second page</title><script>report('opener', "
+                           "window.opener ? window.opener.location.pathname : 'none')</script>"})
+        packaged = self.pack(self.shell(), {"EX_TabStyle": True}, content=content)
+        shell = self.launch(packaged)
+        shell.wait_until_loaded()
+        # The new tab is the page's window: its opener is the first tab's page.
+        self.assertTrue(self.reports.next_report("opener", timeout=30).endswith("/index.html"))
+        # The form's POST arrives as a POST, with its data.
+        self.assertEqual(self.reports.next_report("posted", timeout=30), "field=sent")
+
     def keys_seen_by_the_page(self, options):
         content = self.content({"index.html": "<input id=field autofocus><script>"
                                 "addEventListener('keydown', (e) => report('key', e.key));"
@@ -1921,20 +1938,32 @@ class WindowsShellEngineTest(PackagedAppTest):
                 self.assertEqual(self.command("key " + key), "0x00000000")
                 self.assertIn("AcceleratorKeyPressed=" + outcome, self.journal())
 
+        # window.open(''): a blank window the page would fill itself never replaces the app page.
+        self.command("window-open-blank")
+        self.wait_journal(lambda lines: "NewWindowRequested=about:blank handled" in lines, "the blank window's answer")
+
         # "Demo": a frame has no such object; another origin in the top document is refused.
+        # The engine delivers host-object calls later, from its message loop.
         self.command("host-call frame Demo CloseProgram")
-        self.assertIn("HostCall Demo.CloseProgram from frame: no such object", self.journal())
+        self.wait_journal(lambda lines: "HostCall Demo.CloseProgram from frame: no such object" in lines,
+                          "the frame's call")
         elsewhere = start_url.replace("//localhost:80/", "//127.0.0.1:80/")
         self.command("navigate " + elsewhere)
         self.wait_journal(lambda lines: "DOMContentLoaded=" + elsewhere in lines, "the other origin")
         self.command("host-call top Demo CloseProgram")
-        self.assertIn(f"HostCall Demo.CloseProgram from top of {elsewhere}=0x80070005", self.journal())
+        self.wait_journal(lambda lines: f"HostCall Demo.CloseProgram from top of {elsewhere}=0x80070005" in lines,
+                          "the refused call")
         self.assertTrue(shell.running())
         # Back on the application's own page, CloseProgram ends the program.
         self.command("navigate " + start_url)
         self.wait_journal(lambda lines: lines.count("DOMContentLoaded=" + start_url) == 2, "the start page again")
         self.command("host-call top Demo ChangeSkin Carbon")
-        self.assertIn(f"HostCall Demo.ChangeSkin from top of {start_url}=0x00000000", self.journal())
+        lines = self.wait_journal(
+            lambda lines: any(l.startswith("HostCall Demo.ChangeSkin from top") for l in lines), "ChangeSkin")
+        # The engine read the object's type information and called a method, as it should.
+        self.assertIn("HostCall Demo.ChangeSkin as method", lines)
+        self.assertIn(f"HostCall Demo.ChangeSkin from top of {start_url}=0x00000000", lines)
+        self.assertNotIn("Navigate=about:blank", lines)
         with self.commands.open("a", encoding="utf-8") as commands:
             commands.write("host-call top Demo CloseProgram\n")
         self.assertEqual(shell.wait_for_exit(), 0)
@@ -1990,11 +2019,22 @@ class WindowsShellEngineTest(PackagedAppTest):
         start_url = next(l for l in lines if l.startswith("Navigate=")).split("=", 1)[1]
         second = start_url + "?second"
         self.command("new-window " + second)
-        self.assertIn(f"NewWindowRequested={second} handled", self.journal())
+        self.wait_journal(lambda lines: f"NewWindowRequested={second} handled" in lines, "the request's answer")
         # The new tab's own browser starts and loads the page.
         lines = self.wait_journal(lambda lines: "DOMContentLoaded=" + second in lines, "the new tab")
         self.assertEqual(sum(l.startswith("CreateController") for l in lines), 2)
         self.assertIn("Fetched=200 " + second, lines)
+        # The tab is the page's window: the engine filled it (so the page keeps it as its opened
+        # window), on the opener's environment, and the shell never navigated it itself.
+        self.assertIn(f"NewWindow={second} method=GET opener={start_url}", lines)
+        self.assertNotIn("Navigate=" + second, lines)
+        self.assertFalse([l for l in lines if l.startswith("NewWindow refused")], lines)
+        self.assertEqual(sum(l.startswith("Environment folder=") for l in lines), 1)
+        # A form the new tab's page posts into a new window arrives there as a POST.
+        posted = start_url + "?posted"
+        self.command(f"new-window {posted} post")
+        self.wait_journal(lambda lines: f"NewWindow={posted} method=POST opener={second}" in lines,
+                          "the posted form's window")
 
 
 def main():

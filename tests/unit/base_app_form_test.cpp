@@ -23,7 +23,9 @@ namespace {
 
 using testing::FakeBrowser;
 using testing::FakeMainWindow;
+using testing::FakeNewWindowRequest;
 using testing::MemoryAutostartStore;
+using testing::RequestNewWindow;
 
 class AnsweringPrompt final : public UserPrompt {
  public:
@@ -291,9 +293,21 @@ TEST_F(BaseAppFormTest, ContentLoadedSetsTheProcessFlag) {
 TEST_F(BaseAppFormTest, NewWindowsStayInTheSingleBrowser) {
   TBase_APP_Form& form = CreateForm();
   Start(form);
-  WindowBrowser().events.OnNewWindowRequested(WindowBrowser(), "http://localhost/other.html");
+  RequestNewWindow(WindowBrowser(), "http://localhost/other.html");
   EXPECT_EQ(WindowBrowser().uri, "http://localhost/other.html");
   EXPECT_FALSE(view_.tabs_shown);
+}
+
+TEST_F(BaseAppFormTest, BlankWindowsNeverTakeTheSingleBrowsersPage) {
+  TBase_APP_Form& form = CreateForm();
+  Start(form);
+  const std::string page = WindowBrowser().uri;
+  for (const std::string blank : {"", "about:blank"}) {
+    const FakeNewWindowRequest request = RequestNewWindow(WindowBrowser(), blank);
+    EXPECT_EQ(WindowBrowser().uri, page) << '"' << blank << '"';
+    EXPECT_EQ(request.opened_in, nullptr) << '"' << blank << '"';
+  }
+  EXPECT_EQ(RequestNewWindow(WindowBrowser(), "http://localhost/other.html").opened_in, nullptr);
 }
 
 TEST_F(BaseAppFormTest, AutostartFollowsTheOptionAtEveryStart) {
@@ -531,20 +545,43 @@ TEST_F(TabbedFormTest, NewWindowRequestsOpenOrReuseTabs) {
   form.FormShow();
   FakeBrowser& first = view_.Tab(0);
 
-  first.events.OnNewWindowRequested(first, "http://localhost/a.html");
+  RequestNewWindow(first, "http://localhost/a.html");
   ASSERT_EQ(view_.TabCount(), 2);
   EXPECT_TRUE(view_.Tab(1).active);  // later tabs start at once
   EXPECT_EQ(view_.active_tab, 1);
 
   view_.SelectTab(0);
   const std::size_t loads_before = view_.Tab(1).loads.size();
-  first.events.OnNewWindowRequested(first, "http://localhost/a.html");
+  RequestNewWindow(first, "http://localhost/a.html");
   EXPECT_EQ(view_.TabCount(), 2);
   EXPECT_EQ(view_.active_tab, 1);
   EXPECT_EQ(view_.Tab(1).loads.size(), loads_before + 1);  // the found tab loads it again
 
   // Only the exact address matches.
-  first.events.OnNewWindowRequested(first, "http://localhost/A.html");
+  RequestNewWindow(first, "http://localhost/A.html");
+  EXPECT_EQ(view_.TabCount(), 3);
+}
+
+TEST_F(TabbedFormTest, ANewTabBecomesThePagesWindowAndAFoundTabIsOnlyNavigated) {
+  TBase_APP_Form& form = CreateForm();
+  Start(form);
+  form.FormShow();
+  FakeBrowser& first = view_.Tab(0);
+  for (const std::string address : {"http://localhost/a.html", "about:blank"}) {
+    const int tabs_before = view_.TabCount();
+    const FakeNewWindowRequest opened = RequestNewWindow(first, address);
+    ASSERT_EQ(view_.TabCount(), tabs_before + 1) << address;
+    FakeBrowser& tab = view_.Tab(tabs_before);
+    EXPECT_EQ(opened.opened_in, &tab) << address;
+    // Started once, by the request; the engine loads what the page asked for.
+    EXPECT_EQ(tab.activations, 1) << address;
+    EXPECT_EQ(tab.loads, std::vector<std::string>{address}) << address;
+    EXPECT_EQ(tab.data_folder, first.data_folder) << address;
+    EXPECT_EQ(tab.private_mode, first.private_mode) << address;
+    EXPECT_TRUE(tab.events.OnNewWindowRequested) << address;
+  }
+  const FakeNewWindowRequest found = RequestNewWindow(first, "http://localhost/a.html");
+  EXPECT_EQ(found.opened_in, nullptr);
   EXPECT_EQ(view_.TabCount(), 3);
 }
 
@@ -570,8 +607,8 @@ TEST_F(TabbedFormTest, TheFirstTabOnlyClosesByTheButtonAndNeverAsTheLastOne) {
   view_.events.OnCloseButtonClick();
   EXPECT_EQ(view_.TabCount(), 1);
 
-  view_.Tab(0).events.OnNewWindowRequested(view_.Tab(0), "http://localhost/b.html");
-  view_.Tab(0).events.OnNewWindowRequested(view_.Tab(0), "http://localhost/c.html");
+  RequestNewWindow(view_.Tab(0), "http://localhost/b.html");
+  RequestNewWindow(view_.Tab(0), "http://localhost/c.html");
   EXPECT_TRUE(view_.close_button_visible);
   EXPECT_EQ(view_.close_button_size, 22);
   EXPECT_EQ(view_.close_button_image_size, 16);

@@ -75,6 +75,31 @@ class FakeBrowser final : public BrowserControl {
   JournalNote journal;
 };
 
+// A page's new-window request as a toolkit raises it; a control it opens in starts at once.
+class FakeNewWindowRequest final : public NewWindowRequest {
+ public:
+  explicit FakeNewWindowRequest(std::string uri) : uri_(std::move(uri)) {}
+  const std::string& Uri() const override { return uri_; }
+  void OpenIn(BrowserControl& control) override {
+    if (opened_in != nullptr) throw std::logic_error("A request opens one window");
+    if (control.IsActive()) throw std::logic_error("The new window's browser is already running");
+    opened_in = &control;
+    control.SetActive(true);
+  }
+
+  BrowserControl* opened_in = nullptr;
+
+ private:
+  std::string uri_;
+};
+
+// Raises the browser's new-window event for `uri`; the request tells what became of it.
+inline FakeNewWindowRequest RequestNewWindow(FakeBrowser& sender, const std::string& uri) {
+  FakeNewWindowRequest request(uri);
+  sender.events.OnNewWindowRequested(sender, request);
+  return request;
+}
+
 class FakeMainWindow final : public MainWindowView, public TabStripView {
  public:
   FakeMainWindow() = default;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <oleauto.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -228,6 +229,35 @@ TEST_F(HostObjectDispatchTest, NamesMapToTheirIdsAndUnknownNamesAreRefused) {
   UINT count = 0;
   EXPECT_EQ(object_->GetTypeInfoCount(&count), S_OK);
   EXPECT_EQ(count, 1u);
+}
+
+// Callers such as the engine read the members' kinds from GetTypeInfo: every member is a
+// method in the dispatch description.
+TEST_F(HostObjectDispatchTest, TypeInfoIsTheDispatchDescriptionWithEveryMemberAMethod) {
+  ITypeInfo* raw_info = nullptr;
+  ASSERT_EQ(object_->GetTypeInfo(0, LOCALE_USER_DEFAULT, &raw_info), S_OK);
+  const auto info = ComPtr<ITypeInfo>::Adopt(raw_info);
+  TYPEATTR* attributes = nullptr;
+  ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK);
+  EXPECT_EQ(attributes->typekind, TKIND_DISPATCH);
+  EXPECT_TRUE(IsEqualGUID(attributes->guid, kImyAutomationIid));
+  const UINT functions = attributes->cFuncs;
+  info->ReleaseTypeAttr(attributes);
+  std::map<MEMBERID, INVOKEKIND> kinds;
+  for (UINT index = 0; index < functions; ++index) {
+    FUNCDESC* function = nullptr;
+    ASSERT_EQ(info->GetFuncDesc(index, &function), S_OK);
+    EXPECT_EQ(function->funckind, FUNC_DISPATCH) << function->memid;
+    kinds[function->memid] = function->invkind;
+    info->ReleaseFuncDesc(function);
+  }
+  for (MEMBERID id = 201; id <= 205; ++id) {
+    ASSERT_TRUE(kinds.contains(id)) << id;
+    EXPECT_EQ(kinds[id], INVOKE_FUNC) << id;
+  }
+  ITypeInfo* none = nullptr;
+  EXPECT_EQ(object_->GetTypeInfo(1, LOCALE_USER_DEFAULT, &none), DISP_E_BADINDEX);
+  EXPECT_EQ(none, nullptr);
 }
 
 TEST_F(HostObjectDispatchTest, CallsFromTheOwnDocumentActAndArgumentsAreChecked) {

@@ -134,10 +134,20 @@ TEST(WebView2InterfacesTest, EachMethodCallsItsPublishedSlot) {
        [](void* o) {
          static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(o)->get_Uri(nullptr);
        }},
+      {"ICoreWebView2NewWindowRequestedEventArgs::put_NewWindow", 4,
+       [](void* o) {
+         static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(o)->put_NewWindow(nullptr);
+       }},
       {"ICoreWebView2NewWindowRequestedEventArgs::put_Handled", 6,
        [](void* o) {
          static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(o)->put_Handled(TRUE);
        }},
+      {"ICoreWebView2NewWindowRequestedEventArgs::GetDeferral", 9,
+       [](void* o) {
+         static_cast<ICoreWebView2NewWindowRequestedEventArgs*>(o)->GetDeferral(nullptr);
+       }},
+      {"ICoreWebView2Deferral::Complete", 3,
+       [](void* o) { static_cast<ICoreWebView2Deferral*>(o)->Complete(); }},
       {"ICoreWebView2ContextMenuRequestedEventArgs::get_MenuItems", 3,
        [](void* o) {
          static_cast<ICoreWebView2ContextMenuRequestedEventArgs*>(o)->get_MenuItems(nullptr);
@@ -321,6 +331,8 @@ TEST(WebView2InterfacesTest, IdentifiersAreThePublishedOnes) {
        L"{D4C185FE-C81C-4989-97AF-2D3FA7AB5651}"},
       {"ICoreWebView2NewWindowRequestedEventArgs", ICoreWebView2NewWindowRequestedEventArgs::kIid,
        L"{34ACB11C-FC37-4418-9132-F9C21D1EAFB9}"},
+      {"ICoreWebView2Deferral", ICoreWebView2Deferral::kIid,
+       L"{C10E7F7B-B585-46F0-A623-8BEFBF3E4EE0}"},
       {"ICoreWebView2DocumentTitleChangedEventHandler",
        ICoreWebView2DocumentTitleChangedEventHandler::kIid,
        L"{F5F2B923-953E-4042-9F95-F3A118E1AFD4}"},

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "browser/engine_folder.h"
@@ -21,6 +23,7 @@
 #include "extras/resource_utils.h"
 #include "platform/utf8_path.h"
 #include "platform/win_text.h"
+#include "tests/unit/scoped_environment.h"
 #include "tests/unit/test_folder.h"
 #include "tests/unit/webview2_test_runtime_win.h"
 
@@ -29,6 +32,8 @@ namespace {
 
 using velumbra::testing::InstalledTestRuntime;
 using velumbra::testing::RealRuntimeRegistered;
+using velumbra::testing::ScopedEnvironmentVariable;
+using velumbra::testing::ScopedPolicy;
 using velumbra::testing::ScopedRegistration;
 using velumbra::testing::TestFolder;
 using velumbra::testing::WrittenLoader;
@@ -124,9 +129,14 @@ TEST(WebView2LoaderLibraryTest, FindsTheRegisteredRuntimeAndRequiresTheMinimumVe
        "120.0.2210.91",
        true},
       {"per-user, too old", {{RegistrationScope::User, "111.0.1661.43"}}, "111.0.1661.43", false},
+      // Machine-wide first, as documented, not the newer of both.
       {"old machine-wide, newer per-user",
        {{RegistrationScope::Machine, "110.0.1587.69"}, {RegistrationScope::User, "112.0.1722.39"}},
-       "112.0.1722.39",
+       "110.0.1587.69",
+       false},
+      {"machine-wide and newer per-user",
+       {{RegistrationScope::Machine, "111.0.1661.44"}, {RegistrationScope::User, "120.0.2210.91"}},
+       "111.0.1661.44",
        true},
       {"uninstalled per-user entry", {{RegistrationScope::User, "0.0.0.0"}}, std::nullopt, false},
   };
@@ -227,6 +237,131 @@ TEST(WebView2LoaderLibraryTest, StartsTheRegisteredEngineWithProfileAndOptions) 
   EXPECT_EQ(runtime.LastStart(started_folder, exclusive_access), 1);
   EXPECT_EQ(started_folder, profile_folder);
   EXPECT_EQ(exclusive_access, FALSE);
+}
+
+std::string OwnExecutableFileName() {
+  wchar_t path[MAX_PATH];
+  const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return platform::PathToUtf8(std::filesystem::path(std::wstring(path, length)).filename());
+}
+
+// Policies and variables as administrators set them, read by the loader from this process's
+// environment and the prefix's registry.
+TEST(WebView2LoaderOverridesTest, ChannelPreferenceFromVariableOrPolicy) {
+  if (RealRuntimeRegistered()) GTEST_SKIP() << "a WebView2 runtime is registered here";
+  WrittenLoader written;
+  LoaderLibrary loader(written.path());
+  ScopedRegistration runtime(RegistrationScope::Machine, "120.0.2210.91", "C:\\Runtime");
+  ScopedRegistration beta(RegistrationScope::User, "125.0.2535.6", "C:\\Beta",
+                          ReleaseChannel::Beta);
+  EXPECT_EQ(loader.AvailableBrowserVersion(), "120.0.2210.91");
+  {
+    ScopedEnvironmentVariable preference("WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "1");
+    EXPECT_EQ(loader.AvailableBrowserVersion(), "125.0.2535.6");
+  }
+  {
+    ScopedPolicy preference(webview2::PolicyRoot::User, "ReleaseChannelPreference", "*",
+                            std::string("1"));
+    EXPECT_EQ(loader.AvailableBrowserVersion(), "125.0.2535.6");
+    // The variable wins over the policy.
+    ScopedEnvironmentVariable variable("WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "0");
+    EXPECT_EQ(loader.AvailableBrowserVersion(), "120.0.2210.91");
+  }
+  {
+    ScopedPolicy preference(webview2::PolicyRoot::Machine, "ReleaseChannelPreference",
+                            OwnExecutableFileName(), DWORD{1});
+    EXPECT_EQ(loader.AvailableBrowserVersion(), "125.0.2535.6");
+  }
+  {
+    ScopedPolicy elsewhere(webview2::PolicyRoot::Machine, "ReleaseChannelPreference", "other.exe",
+                           DWORD{1});
+    EXPECT_EQ(loader.AvailableBrowserVersion(), "120.0.2210.91");
+  }
+}
+
+TEST(WebView2LoaderOverridesTest, FoldersAndArgumentsFromVariablesAndPolicies) {
+  if (RealRuntimeRegistered()) GTEST_SKIP() << "a WebView2 runtime is registered here";
+  WrittenLoader written;
+  LoaderLibrary loader(written.path());
+  InstalledTestRuntime runtime("111.0.1661.44");
+  TestFolder profile;
+  const std::string own_folder = platform::PathToUtf8(profile.path());
+  const std::string executable = OwnExecutableFileName();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> variables;
+    // root, policy, value name, value
+    std::vector<std::tuple<webview2::PolicyRoot, std::string, std::string, std::string>> policies;
+    HRESULT expected_result;
+    std::string expected_folder;  // empty: the caller's
+    std::string expected_arguments;
+  };
+  using webview2::PolicyRoot;
+  const std::vector<Case> cases = {
+      {"nothing set", {}, {}, S_OK, "", "--shell"},
+      {"variables",
+       {{"WEBVIEW2_USER_DATA_FOLDER", "C:\\FromVariable"},
+        {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--variable"}},
+       {{PolicyRoot::Machine, "AdditionalBrowserArguments", "*", "--policy"}},
+       S_OK,
+       "C:\\FromVariable",
+       "--shell --variable"},
+      {"machine policy for this executable before the user's",
+       {},
+       {{PolicyRoot::User, "UserDataFolder", executable, "C:\\UserPolicy"},
+        {PolicyRoot::Machine, "UserDataFolder", executable, "C:\\MachinePolicy"},
+        {PolicyRoot::User, "AdditionalBrowserArguments", "*", "--user-policy"}},
+       S_OK,
+       "C:\\MachinePolicy",
+       "--shell --user-policy"},
+      {"a fixed runtime by variable",
+       {{"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", "C:\\Fixed"}},
+       {},
+       HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED),
+       "",
+       ""},
+      {"a fixed runtime by policy",
+       {},
+       {{PolicyRoot::User, "BrowserExecutableFolder", "*", "C:\\Fixed"}},
+       HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED),
+       "",
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::unique_ptr<ScopedEnvironmentVariable>> variables;
+    for (const auto& [name, value] : c.variables) {
+      variables.push_back(std::make_unique<ScopedEnvironmentVariable>(name, value));
+    }
+    std::vector<std::unique_ptr<ScopedPolicy>> policies;
+    for (const auto& [root, policy, value_name, value] : c.policies) {
+      policies.push_back(std::make_unique<ScopedPolicy>(root, policy, value_name, value));
+    }
+    EnvironmentOptions* options = EnvironmentOptions::Create();
+    options->put_AdditionalBrowserArguments(L"--shell");
+    RecordingEnvironmentHandler handler;
+    std::string folder_before;
+    BOOL exclusive = FALSE;
+    const int starts_before = runtime.LastStart(folder_before, exclusive);
+    EXPECT_EQ(loader.CreateEnvironment(own_folder, options, &handler), c.expected_result) << c.name;
+    options->Release();
+    for (MSG message; handler.calls == 0 && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) {
+      ::DispatchMessageW(&message);
+    }
+    std::string started_folder;
+    const int starts = runtime.LastStart(started_folder, exclusive);
+    if (FAILED(c.expected_result)) {
+      EXPECT_EQ(starts, starts_before) << c.name;
+      continue;
+    }
+    EXPECT_EQ(starts, starts_before + 1) << c.name;
+    EXPECT_EQ(started_folder, c.expected_folder.empty() ? own_folder : c.expected_folder) << c.name;
+    const std::string journal = runtime.Journal();
+    const auto last = journal.rfind("Environment arguments=");
+    ASSERT_NE(last, std::string::npos) << c.name;
+    EXPECT_EQ(journal.substr(last, journal.find('\n', last) - last),
+              "Environment arguments=" + c.expected_arguments)
+        << c.name;
+  }
 }
 
 TEST(WebView2EnvironmentOptionsTest, SharedProfileAccessAndTheEnginesDefaults) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/webview2_loader_overrides.h"
 #include "browser/webview2_runtime_search.h"
 #include "browser/webview2_runtime_version.h"
 
@@ -96,7 +97,7 @@ constexpr const char* kMachineLocation =
 constexpr const char* kUserLocation =
     "C:\\Users\\u\\AppData\\Local\\Microsoft\\EdgeWebView\\Application";
 
-TEST(WebView2RuntimeSearchTest, ReadsMachineThenUserAndTakesTheNewest) {
+TEST(WebView2RuntimeSearchTest, ReadsMachineThenUserAndTakesTheFirstUsable) {
   struct Case {
     const char* name;
     std::optional<RegistrationValues> machine;
@@ -114,7 +115,8 @@ TEST(WebView2RuntimeSearchTest, ReadsMachineThenUserAndTakesTheNewest) {
       {"nothing registered", std::nullopt, std::nullopt, std::nullopt},
       {"machine only", machine_111, std::nullopt, from_machine},
       {"user only", std::nullopt, user_120, from_user},
-      {"user newer", machine_111, user_120, from_user},
+      // The documented order, not the newer of both.
+      {"user newer: machine still first", machine_111, user_120, from_machine},
       {"equal versions: machine wins", machine_111, user_111, from_machine},
       {"uninstalled machine key (0.0.0.0)", RegistrationValues{"0.0.0.0", kMachineLocation},
        user_120, from_user},
@@ -140,6 +142,153 @@ TEST(WebView2RuntimeSearchTest, ReadsMachineThenUserAndTakesTheNewest) {
               (std::vector<RegistrationScope>{RegistrationScope::Machine, RegistrationScope::User}))
         << c.name;
   }
+}
+
+// Where the fake registrations below put VERSION: C:\VERSION\VERSION.
+std::string EngineFolderOf(const std::string& version) {
+  std::string folder = "C:\\";
+  folder += version;
+  folder += '\\';
+  folder += version;
+  return folder;
+}
+
+TEST(WebView2RuntimeSearchTest, ChannelByChannelMachineBeforeUser) {
+  using Key = std::pair<ReleaseChannel, RegistrationScope>;
+  struct Case {
+    const char* name;
+    std::map<Key, const char*> installed;  // version per key; locations are "C:\<version>"
+    bool preview_first;
+    std::optional<Key> expected;
+  };
+  const Key stable_machine{ReleaseChannel::Stable, RegistrationScope::Machine};
+  const Key stable_user{ReleaseChannel::Stable, RegistrationScope::User};
+  const Key beta_user{ReleaseChannel::Beta, RegistrationScope::User};
+  const Key dev_machine{ReleaseChannel::Dev, RegistrationScope::Machine};
+  const Key canary_user{ReleaseChannel::Canary, RegistrationScope::User};
+  const std::vector<Case> cases = {
+      {"runtime first", {{beta_user, "125.0.0.1"}, {stable_user, "120.0.0.1"}}, false, stable_user},
+      {"runtime of the machine before the user's",
+       {{stable_user, "120.0.0.2"}, {stable_machine, "110.0.0.1"}},
+       false,
+       stable_machine},
+      {"no runtime: the most stable preview",
+       {{canary_user, "130.0.0.1"}, {dev_machine, "128.0.0.1"}, {beta_user, "126.0.0.1"}},
+       false,
+       beta_user},
+      {"preview first: the least stable",
+       {{stable_machine, "120.0.0.1"}, {dev_machine, "128.0.0.1"}, {canary_user, "130.0.0.1"}},
+       true,
+       canary_user},
+      {"preview first, only the runtime", {{stable_user, "120.0.0.1"}}, true, stable_user},
+      {"uninstalled entries are passed over",
+       {{stable_machine, "0.0.0.0"}, {beta_user, "126.0.0.1"}},
+       false,
+       beta_user},
+      {"nothing", {}, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<Key> asked;
+    const auto read = [&](ReleaseChannel channel,
+                          RegistrationScope scope) -> std::optional<RegistrationValues> {
+      asked.emplace_back(channel, scope);
+      const auto found = c.installed.find({channel, scope});
+      if (found == c.installed.end()) return std::nullopt;
+      return RegistrationValues{found->second, std::string("C:\\") + found->second};
+    };
+    const auto runtime = FindInstalledRuntime(read, c.preview_first);
+    ASSERT_EQ(runtime.has_value(), c.expected.has_value()) << c.name;
+    if (!runtime) continue;
+    EXPECT_EQ(runtime->channel, c.expected->first) << c.name;
+    EXPECT_EQ(runtime->scope, c.expected->second) << c.name;
+    const std::string version = c.installed.at(*c.expected);
+    EXPECT_EQ(runtime->folder, EngineFolderOf(version)) << c.name;
+    EXPECT_EQ(asked.back(), *c.expected) << c.name;  // the search ends at the first found
+  }
+  EXPECT_EQ(ClientKeyOf(ReleaseChannel::Stable), kEvergreenClientKey);
+  EXPECT_EQ(ClientKeyOf(ReleaseChannel::Beta),
+            "Software\\Microsoft\\EdgeUpdate\\Clients\\{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}");
+}
+
+// Environment variables and policy values as the loader would read them.
+struct FakeOverrides {
+  std::map<std::string, std::string> environment;
+  // "Machine|Policy|value name" -> value
+  std::map<std::string, std::string> policies;
+
+  OverrideReaders Readers() const {
+    OverrideReaders readers;
+    readers.environment = [this](std::string_view name) -> std::optional<std::string> {
+      const auto found = environment.find(std::string(name));
+      if (found == environment.end()) return std::nullopt;
+      return found->second;
+    };
+    readers.policy = [this](PolicyRoot root, std::string_view policy,
+                            std::string_view value_name) -> std::optional<std::string> {
+      const std::string key = std::string(root == PolicyRoot::Machine ? "Machine|" : "User|") +
+                              std::string(policy) + "|" + std::string(value_name);
+      const auto found = policies.find(key);
+      if (found == policies.end()) return std::nullopt;
+      return found->second;
+    };
+    return readers;
+  }
+};
+
+TEST(WebView2LoaderOverridesTest, VariablesThenMachineThenUserPoliciesExecutableBeforeStar) {
+  struct Case {
+    const char* name;
+    FakeOverrides overrides;
+    LoaderSettings expected;
+  };
+  const LoaderSettings caller{"", "C:\\Profile", "--caller", false};
+  const std::vector<Case> cases = {
+      {"nothing set", {}, caller},
+      {"variables",
+       {{{"WEBVIEW2_USER_DATA_FOLDER", "D:\\Env"},
+         {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--env"},
+         {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "1"},
+         {"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", "D:\\Fixed"}},
+        {}},
+       {"D:\\Fixed", "D:\\Env", "--caller --env", true}},
+      {"an empty variable sets nothing",
+       {{{"WEBVIEW2_USER_DATA_FOLDER", ""}}, {{"User|UserDataFolder|*", "D:\\UserStar"}}},
+       {"", "D:\\UserStar", "--caller", false}},
+      {"a variable beats every policy",
+       {{{"WEBVIEW2_USER_DATA_FOLDER", "D:\\Env"}},
+        {{"Machine|UserDataFolder|app.exe", "D:\\MachineApp"}}},
+       {"", "D:\\Env", "--caller", false}},
+      {"the machine's policy beats the user's",
+       {{},
+        {{"Machine|UserDataFolder|*", "D:\\MachineStar"},
+         {"User|UserDataFolder|app.exe", "D:\\UserApp"}}},
+       {"", "D:\\MachineStar", "--caller", false}},
+      {"within a root the executable's value beats \"*\"",
+       {{},
+        {{"User|AdditionalBrowserArguments|*", "--star"},
+         {"User|AdditionalBrowserArguments|app.exe", "--app"}}},
+       {"", "C:\\Profile", "--caller --app", false}},
+      {"another executable's value does not count",
+       {{}, {{"Machine|ReleaseChannelPreference|other.exe", "1"}}},
+       caller},
+      {"channel preference other than 1 keeps the runtime first",
+       {{{"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "0"}},
+        {{"Machine|ReleaseChannelPreference|*", "1"}}},
+       caller},
+      {"channel preference by policy",
+       {{}, {{"User|ReleaseChannelPreference|app.exe", "1"}}},
+       {"", "C:\\Profile", "--caller", true}},
+      {"fixed runtime by policy",
+       {{}, {{"Machine|BrowserExecutableFolder|*", "E:\\Runtime"}}},
+       {"E:\\Runtime", "C:\\Profile", "--caller", false}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ApplyOverrides(caller, "app.exe", c.overrides.Readers()), c.expected) << c.name;
+  }
+  // Arguments appended to none stand alone.
+  FakeOverrides arguments{{{"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--env"}}, {}};
+  EXPECT_EQ(ApplyOverrides({}, "app.exe", arguments.Readers()).additional_browser_arguments,
+            "--env");
 }
 
 TEST(WebView2RuntimeSearchTest, EngineLibraryLiesInTheVersionFolderPerArchitecture) {

@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <variant>
 
+#include "browser/webview2_loader_overrides.h"
 #include "browser/webview2_runtime_search.h"
 #include "extras/resource_utils.h"
 #include "platform/utf8_path.h"
@@ -22,6 +25,7 @@ namespace velumbra::testing {
 
 using webview2::kEvergreenClientKey;
 using webview2::RegistrationScope;
+using webview2::ReleaseChannel;
 
 // The loader written out of this test program, in a folder of its own.
 class WrittenLoader {
@@ -40,24 +44,26 @@ class WrittenLoader {
 class ScopedRegistration {
  public:
   ScopedRegistration(RegistrationScope scope, const std::string& version,
-                     const std::string& location)
-      : scope_(scope) {
+                     const std::string& location, ReleaseChannel channel = ReleaseChannel::Stable)
+      : scope_(scope), channel_(channel) {
     HKEY key = nullptr;
-    EXPECT_EQ(::RegCreateKeyExW(Root(scope_), KeyPath().c_str(), 0, nullptr, 0,
+    EXPECT_EQ(::RegCreateKeyExW(Root(scope_), KeyPath(channel_).c_str(), 0, nullptr, 0,
                                 KEY_SET_VALUE | View(scope_), nullptr, &key, nullptr),
               ERROR_SUCCESS);
     SetText(key, L"pv", version);
     SetText(key, L"location", location);
     ::RegCloseKey(key);
   }
-  ~ScopedRegistration() { ::RegDeleteKeyExW(Root(scope_), KeyPath().c_str(), View(scope_), 0); }
+  ~ScopedRegistration() {
+    ::RegDeleteKeyExW(Root(scope_), KeyPath(channel_).c_str(), View(scope_), 0);
+  }
   ScopedRegistration(const ScopedRegistration&) = delete;
   ScopedRegistration& operator=(const ScopedRegistration&) = delete;
 
   static bool Exists(RegistrationScope scope) {
     HKEY key = nullptr;
-    if (::RegOpenKeyExW(Root(scope), KeyPath().c_str(), 0, KEY_QUERY_VALUE | View(scope), &key) !=
-        ERROR_SUCCESS) {
+    if (::RegOpenKeyExW(Root(scope), KeyPath(ReleaseChannel::Stable).c_str(), 0,
+                        KEY_QUERY_VALUE | View(scope), &key) != ERROR_SUCCESS) {
       return false;
     }
     ::RegCloseKey(key);
@@ -71,7 +77,9 @@ class ScopedRegistration {
   static REGSAM View(RegistrationScope scope) {
     return scope == RegistrationScope::Machine ? KEY_WOW64_32KEY : 0;
   }
-  static std::wstring KeyPath() { return platform::Utf8ToWide(kEvergreenClientKey); }
+  static std::wstring KeyPath(ReleaseChannel channel) {
+    return platform::Utf8ToWide(webview2::ClientKeyOf(channel));
+  }
   static void SetText(HKEY key, const wchar_t* name, const std::string& value) {
     const std::wstring wide = platform::Utf8ToWide(value);
     EXPECT_EQ(::RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
@@ -80,6 +88,44 @@ class ScopedRegistration {
   }
 
   RegistrationScope scope_;
+  ReleaseChannel channel_;
+};
+
+// One WebView2 loader policy value (text or number) in the registry, removed with its key at
+// the end.
+class ScopedPolicy {
+ public:
+  ScopedPolicy(webview2::PolicyRoot root, std::string_view policy, const std::string& value_name,
+               const std::variant<std::string, DWORD>& value)
+      : root_(root == webview2::PolicyRoot::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER),
+        path_(
+            platform::Utf8ToWide(std::string(webview2::kPolicyKey) + "\\" + std::string(policy))) {
+    HKEY key = nullptr;
+    EXPECT_EQ(::RegCreateKeyExW(root_, path_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                nullptr),
+              ERROR_SUCCESS);
+    const std::wstring name = platform::Utf8ToWide(value_name);
+    if (const auto* text = std::get_if<std::string>(&value)) {
+      const std::wstring wide = platform::Utf8ToWide(*text);
+      EXPECT_EQ(::RegSetValueExW(key, name.c_str(), 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(wide.c_str()),
+                                 static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t))),
+                ERROR_SUCCESS);
+    } else {
+      const DWORD number = std::get<DWORD>(value);
+      EXPECT_EQ(::RegSetValueExW(key, name.c_str(), 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&number), sizeof(number)),
+                ERROR_SUCCESS);
+    }
+    ::RegCloseKey(key);
+  }
+  ~ScopedPolicy() { ::RegDeleteTreeW(root_, path_.c_str()); }
+  ScopedPolicy(const ScopedPolicy&) = delete;
+  ScopedPolicy& operator=(const ScopedPolicy&) = delete;
+
+ private:
+  HKEY root_;
+  std::wstring path_;
 };
 
 // Registrations the tests make must not meet a real installation.

@@ -2623,6 +2623,32 @@ class Unimplemented<ICoreWebView2NewWindowRequestedEventHandler>
 };
 
 template <>
+class Unimplemented<ICoreWebView2Deferral> : public ICoreWebView2Deferral {
+ public:
+  virtual ~Unimplemented() = default;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == ICoreWebView2Deferral::kIid) {
+      *object = static_cast<ICoreWebView2Deferral*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Complete() override { return E_NOTIMPL; }
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+template <>
 class Unimplemented<ICoreWebView2NewWindowRequestedEventArgs>
     : public ICoreWebView2NewWindowRequestedEventArgs {
  public:
@@ -2644,12 +2670,12 @@ class Unimplemented<ICoreWebView2NewWindowRequestedEventArgs>
     return left;
   }
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_put_NewWindow() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_get_NewWindow() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_get_Handled() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_IsUserInitiated() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_GetDeferral() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_WindowFeatures() override { return E_NOTIMPL; }
 
  private:

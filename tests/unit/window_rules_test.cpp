@@ -103,6 +103,20 @@ TEST(TabRulesTest, WhichTabCloses) {
   EXPECT_EQ(FindTabByUri({"http://a/1"}, "HTTP://a/1"), std::nullopt);
 }
 
+TEST(TabRulesTest, OnlyAnEmptyAddressOrAboutBlankIsABlankWindow) {
+  const std::pair<const char*, bool> cases[] = {
+      {"", true},
+      {"about:blank", true},
+      {"about:blank#x", false},
+      {"ABOUT:BLANK ", false},
+      {"http://localhost/index.html", false},
+      {"about:srcdoc", false},
+  };
+  for (const auto& [address, blank] : cases) {
+    EXPECT_EQ(IsBlankWindowAddress(address), blank) << '"' << address << '"';
+  }
+}
+
 TEST(StartupTest, ExecutableNameRuleOnlyWithOnlineUpdate) {
   OptionSet options;
   options.EX_exeFileName = "Viewer.exe";

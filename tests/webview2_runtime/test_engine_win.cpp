@@ -281,19 +281,100 @@ const std::vector<std::string> kEditableMenu = {
 
 // ---- event arguments ----------------------------------------------------------------------
 
+class TestDeferral final : public Unimplemented<wv::ICoreWebView2Deferral> {
+ public:
+  explicit TestDeferral(std::function<void()> on_complete) : on_complete_(std::move(on_complete)) {}
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    if (!on_complete_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    const auto complete = std::move(on_complete_);
+    on_complete_ = nullptr;
+    complete();
+    return S_OK;
+  }
+
+ private:
+  std::function<void()> on_complete_;
+};
+
+class TestWebView;
+// Whether `new_window` may become the window `opener` opens; empty when it may.
+std::string NewWindowRefusal(TestWebView* opener, wv::ICoreWebView2* new_window);
+
 class TestNewWindowRequest final
     : public Unimplemented<wv::ICoreWebView2NewWindowRequestedEventArgs> {
  public:
-  explicit TestNewWindowRequest(std::string uri) : uri_(std::move(uri)) {}
+  TestNewWindowRequest(TestWebView* opener, std::string uri,
+                       std::function<void(TestNewWindowRequest&)> on_answered)
+      : opener_(opener), uri_(std::move(uri)), on_answered_(std::move(on_answered)) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* value) override { return CopyOut(uri_, value); }
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
+    if (answered) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
     handled = value;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = handled;
+    return S_OK;
+  }
+  // As the engine requires: a web view of the opener's environment and profile that has never
+  // navigated, set once, before the request is answered.
+  HRESULT STDMETHODCALLTYPE put_NewWindow(wv::ICoreWebView2* value) override {
+    if (answered || new_window) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    const std::string refusal = NewWindowRefusal(opener_, value);
+    if (!refusal.empty()) {
+      Note("NewWindow refused: " + refusal);
+      return E_INVALIDARG;
+    }
+    new_window = ComPtr<wv::ICoreWebView2>::Share(value);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NewWindow(wv::ICoreWebView2** value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = new_window.get();
+    if (*value != nullptr) (*value)->AddRef();
+    return S_OK;
+  }
+  // The engine waits with its answer until the deferral completes.
+  HRESULT STDMETHODCALLTYPE GetDeferral(wv::ICoreWebView2Deferral** value) override {
+    if (value == nullptr) return E_POINTER;
+    if (answered || deferred) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    deferred = true;
+    auto self = ComPtr<TestNewWindowRequest>::Share(this);
+    *value = new TestDeferral([self] { self->DeferralCompleted(); });
+    return S_OK;
+  }
+
+  // The request is answered once its handlers have returned and a deferral taken has
+  // completed.
+  void DeferralCompleted() {
+    deferral_completed_ = true;
+    if (handlers_returned_) Finish();
+  }
+  void HandlersReturned() {
+    handlers_returned_ = true;
+    if (!deferred || deferral_completed_) Finish();
+  }
+
   BOOL handled = FALSE;
+  bool deferred = false;
+  bool answered = false;
+  ComPtr<wv::ICoreWebView2> new_window;
 
  private:
+  TestWebView* opener_;
   std::string uri_;
+  std::function<void(TestNewWindowRequest&)> on_answered_;
+  bool handlers_returned_ = false;
+  bool deferral_completed_ = false;
+
+  void Finish() {
+    if (answered) return;
+    answered = true;
+    const auto on_answered = std::move(on_answered_);
+    on_answered_ = nullptr;
+    if (on_answered) on_answered(*this);
+  }
 };
 
 class TestKeyPress final : public Unimplemented<wv::ICoreWebView2AcceleratorKeyPressedEventArgs> {
@@ -344,19 +425,31 @@ class HandlerList {
 
 // ---- web view and controller --------------------------------------------------------------
 
-class TestWebView;
 TestWebView* current_web_view = nullptr;  // the newest, which the commands act on
 
 class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
  public:
-  TestWebView()
+  // `environment` names the environment that made it, `in_private` its profile.
+  TestWebView(const void* environment, BOOL in_private)
       : settings_(ComPtr<TestSettings>::Adopt(new TestSettings())),
-        profile_(ComPtr<TestProfile>::Adopt(new TestProfile())) {
+        profile_(ComPtr<TestProfile>::Adopt(new TestProfile())),
+        environment_(environment),
+        in_private_(in_private) {
     current_web_view = this;
+    Views().insert(this);
   }
   ~TestWebView() override {
+    Views().erase(this);
     if (current_web_view == this) current_web_view = nullptr;
   }
+  static std::set<TestWebView*>& Views() {
+    static std::set<TestWebView*> views;
+    return views;
+  }
+  const void* environment() const { return environment_; }
+  BOOL in_private() const { return in_private_; }
+  bool navigated() const { return navigated_; }
+  const std::string& source() const { return source_; }
 
   HRESULT STDMETHODCALLTYPE get_Settings(wv::ICoreWebView2Settings** value) override {
     if (value == nullptr) return E_POINTER;
@@ -421,6 +514,7 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
   // A navigation the page starts itself (a link): the address changes at once, the page
   // follows when it has loaded.
   void Load(const std::string& uri) {
+    navigated_ = true;
     source_ = uri;
     const unsigned navigation = ++navigation_;
     auto self = ComPtr<TestWebView>::Share(this);
@@ -441,12 +535,23 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
     }).detach();
   }
 
-  // A page asks for a window: the engine opens one of its own unless a handler says handled.
-  void RequestNewWindow(const std::string& uri) {
-    auto args = ComPtr<TestNewWindowRequest>::Adopt(new TestNewWindowRequest(uri));
+  // A page asks for a window (`method` GET, or POST for a form): the engine opens one of its
+  // own unless the handlers say handled or give it a web view to fill. A web view handed over
+  // becomes the page's window: it knows its opener and gets the form's data.
+  void RequestNewWindow(const std::string& uri, const std::string& method) {
+    auto opener = ComPtr<TestWebView>::Share(this);
+    auto args = ComPtr<TestNewWindowRequest>::Adopt(
+        new TestNewWindowRequest(this, uri, [opener, uri, method](TestNewWindowRequest& answer) {
+          Note("NewWindowRequested=" + uri +
+               (answer.handled || answer.new_window ? " handled" : " opened by the engine"));
+          if (!answer.new_window) return;
+          auto* window = static_cast<TestWebView*>(answer.new_window.get());
+          Note("NewWindow=" + uri + " method=" + method + " opener=" + opener->source_);
+          window->Load(uri);
+        }));
     new_window_.Raise(static_cast<wv::ICoreWebView2*>(this),
                       static_cast<wv::ICoreWebView2NewWindowRequestedEventArgs*>(args.get()));
-    Note("NewWindowRequested=" + uri + (args->handled ? " handled" : " opened by the engine"));
+    args->HandlersReturned();
   }
 
   void ShowContextMenu(bool editable) {
@@ -478,20 +583,35 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
   }
 
   // A page script calls `method` of the host object `name`, from the top-level document or
-  // from a frame. Host objects of the web view belong to the top-level document only.
+  // from a frame. Host objects of the web view belong to the top-level document only. As the
+  // engine does, the call reaches the object later, from the message loop.
   HRESULT CallHostObject(bool from_frame, const std::string& name, const std::string& method,
                          const std::vector<std::string>& arguments) {
+    auto self = ComPtr<TestWebView>::Share(this);
+    RunSoon([self, from_frame, name, method, arguments] {
+      if (!self->closed_) self->DeliverHostCall(from_frame, name, method, arguments);
+    });
+    return S_OK;
+  }
+
+ private:
+  void DeliverHostCall(bool from_frame, const std::string& name, const std::string& method,
+                       const std::vector<std::string>& arguments) {
     const auto found = host_objects_.find(name);
     if (from_frame || found == host_objects_.end()) {
       Note("HostCall " + name + "." + method + " from " + (from_frame ? "frame" : "top") +
            ": no such object");
-      return S_OK;
+      return;
     }
+    const ComPtr<IDispatch> object = found->second;
     std::wstring wide_method = Wide(method);
     LPOLESTR names[] = {wide_method.data()};
     DISPID id = DISPID_UNKNOWN;
-    HRESULT result = found->second->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    HRESULT result = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
     if (SUCCEEDED(result)) {
+      const WORD kind = MemberKind(object, id);
+      Note("HostCall " + name + "." + method + " as " +
+           (kind == DISPATCH_METHOD ? "method" : "property"));
       std::vector<VARIANT> values(arguments.size());
       for (std::size_t index = 0; index < arguments.size(); ++index) {
         VARIANT& value = values[arguments.size() - 1 - index];
@@ -504,8 +624,8 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
       ::VariantInit(&outcome);
       EXCEPINFO exception{};
       UINT argument_error = 0;
-      result = found->second->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
-                                     &parameters, &outcome, &exception, &argument_error);
+      result = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &parameters, &outcome,
+                              &exception, &argument_error);
       for (VARIANT& value : values) ::VariantClear(&value);
       ::VariantClear(&outcome);
       ::SysFreeString(exception.bstrSource);
@@ -515,10 +635,36 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
     char code[16];
     std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(result));
     Note("HostCall " + name + "." + method + " from top of " + source_ + "=" + code);
-    return S_OK;
   }
 
- private:
+  // How the engine tells a method from a property: by the object's dispatch description. A
+  // member that description gives as a function is called; anything else (no dispatch
+  // description, or a member not described as a function) is read as a property.
+  static WORD MemberKind(const ComPtr<IDispatch>& object, DISPID id) {
+    ITypeInfo* info = nullptr;
+    if (FAILED(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) || info == nullptr) {
+      return DISPATCH_PROPERTYGET;
+    }
+    WORD kind = DISPATCH_PROPERTYGET;
+    TYPEATTR* attributes = nullptr;
+    if (SUCCEEDED(info->GetTypeAttr(&attributes))) {
+      const bool dispatch_side = attributes->typekind == TKIND_DISPATCH;
+      const WORD functions = attributes->cFuncs;
+      info->ReleaseTypeAttr(attributes);
+      for (UINT index = 0; dispatch_side && index < functions; ++index) {
+        FUNCDESC* function = nullptr;
+        if (FAILED(info->GetFuncDesc(index, &function))) continue;
+        if (function->memid == id && function->funckind == FUNC_DISPATCH &&
+            function->invkind == INVOKE_FUNC) {
+          kind = DISPATCH_METHOD;
+        }
+        info->ReleaseFuncDesc(function);
+      }
+    }
+    info->Release();
+    return kind;
+  }
+
   void Loaded(unsigned navigation, const std::string& uri, const FetchedPage& page) {
     if (closed_ || navigation != navigation_) return;
     if (uri.rfind("http", 0) == 0) {
@@ -539,6 +685,9 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
 
   ComPtr<TestSettings> settings_;
   ComPtr<TestProfile> profile_;
+  const void* environment_;
+  BOOL in_private_;
+  bool navigated_ = false;
   std::string source_ = "about:blank";
   std::string title_;
   unsigned navigation_ = 0;
@@ -551,12 +700,23 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
   HandlerList<wv::ICoreWebView2ContextMenuRequestedEventHandler> menu_requested_;
 };
 
+std::string NewWindowRefusal(TestWebView* opener, wv::ICoreWebView2* new_window) {
+  auto* window = static_cast<TestWebView*>(new_window);
+  if (new_window == nullptr || !TestWebView::Views().contains(window)) return "not a web view";
+  if (window == opener) return "the opener itself";
+  if (window->environment() != opener->environment()) return "another environment";
+  if (window->in_private() != opener->in_private()) return "another profile";
+  if (window->navigated()) return "already navigated";
+  return {};
+}
+
 class TestController;
 TestController* current_controller = nullptr;
 
 class TestController final : public Unimplemented<wv::ICoreWebView2Controller> {
  public:
-  TestController() : web_view_(ComPtr<TestWebView>::Adopt(new TestWebView())) {
+  TestController(const void* environment, BOOL in_private)
+      : web_view_(ComPtr<TestWebView>::Adopt(new TestWebView(environment, in_private))) {
     current_controller = this;
   }
   ~TestController() override {
@@ -650,16 +810,16 @@ class TestEnvironment final : public Unimplemented<wv::ICoreWebView2Environment1
   }
 
  private:
-  static HRESULT StartController(
-      HWND parent, BOOL in_private,
-      wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+  HRESULT StartController(HWND parent, BOOL in_private,
+                          wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     if (handler == nullptr) return E_POINTER;
     if (parent == nullptr || !::IsWindow(parent)) return E_INVALIDARG;
     Note("CreateController private=" + std::to_string(in_private));
     auto kept =
         ComPtr<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::Share(handler);
-    RunSoon([kept] {
-      auto controller = ComPtr<TestController>::Adopt(new TestController());
+    const void* environment = this;
+    RunSoon([kept, environment, in_private] {
+      auto controller = ComPtr<TestController>::Adopt(new TestController(environment, in_private));
       kept->Invoke(S_OK, controller.get());
     });
     return S_OK;
@@ -692,8 +852,13 @@ HRESULT RunCommand(const std::vector<std::string>& words) {
     current_web_view->Load(words[1]);
     return S_OK;
   }
-  if (verb == "new-window" && words.size() == 2) {
-    current_web_view->RequestNewWindow(words[1]);
+  if (verb == "new-window" && (words.size() == 2 || (words.size() == 3 && words[2] == "post"))) {
+    current_web_view->RequestNewWindow(words[1], words.size() == 3 ? "POST" : "GET");
+    return S_OK;
+  }
+  // window.open(''): the engine asks for a blank window.
+  if (verb == "window-open-blank" && words.size() == 1) {
+    current_web_view->RequestNewWindow("about:blank", "GET");
     return S_OK;
   }
   if (verb == "context-menu" && words.size() <= 2) {
@@ -793,6 +958,18 @@ HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
   }
   Note("Environment folder=" + Utf8(start.user_data_folder.c_str()) +
        " exclusive=" + std::to_string(start.exclusive_access));
+  velumbra::webview2::ICoreWebView2EnvironmentOptions* options1 = nullptr;
+  if (options != nullptr &&
+      SUCCEEDED(options->QueryInterface(velumbra::webview2::ICoreWebView2EnvironmentOptions::kIid,
+                                        reinterpret_cast<void**>(&options1)))) {
+    LPWSTR arguments = nullptr;
+    if (SUCCEEDED(options1->get_AdditionalBrowserArguments(&arguments)) && arguments != nullptr &&
+        *arguments != L'\0') {
+      Note("Environment arguments=" + Utf8(arguments));
+    }
+    ::CoTaskMemFree(arguments);
+    options1->Release();
+  }
   EnsureMessageWindow();
   auto kept = velumbra::webview2::
       ComPtr<velumbra::webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::Share(
@@ -827,7 +1004,8 @@ int STDAPICALLTYPE TestEngineJournal(char* buffer, int capacity) {
 }
 
 // For the tests: what a user or a page does, on the engine's thread. Commands:
-//   navigate URL | new-window URL | context-menu [editable] | select INDEX |
+//   navigate URL | new-window URL [post] | window-open-blank | context-menu [editable] |
+//   select INDEX |
 //   key VIRTUAL_KEY [ctrl] [shift] | host-call top|frame OBJECT METHOD [ARGUMENT...]
 HRESULT STDAPICALLTYPE TestEngineCommand(const char* command) {
   if (command == nullptr) return E_POINTER;

@@ -27,6 +27,25 @@ constexpr const char* kDomContentLoadedScript =
     "document.addEventListener('DOMContentLoaded', () => "
     "window.webkit.messageHandlers.velumbraEvents.postMessage('DOMContentLoaded'));";
 
+class WebKitBrowserControl;
+
+// A page's new-window request as WebKit raises it: a control that takes it over gets a view
+// related to the page's, which the signal returns as the new window.
+class RelatedViewRequest final : public NewWindowRequest {
+ public:
+  RelatedViewRequest(std::string uri, WebKitBrowserControl& opener)
+      : uri_(std::move(uri)), opener_(opener) {}
+  const std::string& Uri() const override { return uri_; }
+  void OpenIn(BrowserControl& control) override;
+  // The new window's view for the engine; null when no control took the request.
+  GtkWidget* view() const { return view_; }
+
+ private:
+  std::string uri_;
+  WebKitBrowserControl& opener_;
+  GtkWidget* view_ = nullptr;
+};
+
 class WebKitBrowserControl final : public GtkBrowserControl {
  public:
   WebKitBrowserControl() {
@@ -72,15 +91,20 @@ class WebKitBrowserControl final : public GtkBrowserControl {
       return;
     }
     RequireEngineVersion();
-    CreateView();
-    // Activation completes asynchronously, as the engine's does on every platform.
-    auto alive = alive_;
-    RunSoon([this, alive] {
-      if (!*alive || view_ == nullptr) return;
-      ready_ = true;
-      if (events_.OnActive) events_.OnActive(*this);
-      if (!uri_.empty()) webkit_web_view_load_uri(view_, uri_.c_str());
-    });
+    CreateView(nullptr);
+    CompleteActivation(true);
+  }
+
+  // Starts this control with a view related to the opener's (same web process and context),
+  // which the engine fills as the page's new window: the control loads nothing itself.
+  WebKitWebView* StartRelatedTo(const WebKitBrowserControl& opener) {
+    if (view_ != nullptr || opener.view_ == nullptr) {
+      throw std::logic_error("The new window needs a fresh browser and a running opener");
+    }
+    CreateView(opener.view_);
+    web_process_sharers_ = opener.web_process_sharers_;
+    CompleteActivation(false);
+    return view_;
   }
 
   bool IsActive() const override { return view_ != nullptr; }
@@ -166,6 +190,17 @@ class WebKitBrowserControl final : public GtkBrowserControl {
 
   static void RunSoon(std::function<void()> action) { RunSoonOnGtkMainLoop(std::move(action)); }
 
+  // Activation completes asynchronously, as the engine's does on every platform.
+  void CompleteActivation(bool load_uri) {
+    auto alive = alive_;
+    RunSoon([this, alive, load_uri] {
+      if (!*alive || view_ == nullptr) return;
+      ready_ = true;
+      if (events_.OnActive) events_.OnActive(*this);
+      if (load_uri && !uri_.empty()) webkit_web_view_load_uri(view_, uri_.c_str());
+    });
+  }
+
   static void AddScript(WebKitUserContentManager* content, const std::string& source,
                         const char* world) {
     WebKitUserScript* script =
@@ -179,11 +214,17 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     webkit_user_script_unref(script);
   }
 
-  void CreateView() {
+  // A related view shares the opener's web process and context; its content manager is its
+  // own, as the handlers below belong to this control.
+  void CreateView(WebKitWebView* related) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                         WebContextFor(folder_, private_), "user-content-manager",
-                                         content, nullptr));
+    web_process_sharers_ = std::make_shared<char>();
+    view_ = related != nullptr
+                ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                               "user-content-manager", content, nullptr))
+                : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                               WebContextFor(folder_, private_),
+                                               "user-content-manager", content, nullptr));
     // Held until DestroyView, so a window that destroys its children first leaves a valid
     // object behind.
     g_object_ref_sink(view_);
@@ -231,8 +272,10 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     g_signal_handlers_disconnect_by_data(view_, this);
     // The page's process ends now rather than when the engine gets round to it, so no write
     // of the page reaches the profile after the view is gone (the profile may be deleted
-    // next).
-    webkit_web_view_terminate_web_process(view_);
+    // next). A process that related views still show ends with the last of them: ending it
+    // earlier would raise their events while the window logic is going.
+    if (web_process_sharers_.use_count() == 1) webkit_web_view_terminate_web_process(view_);
+    web_process_sharers_.reset();
     if (profile_deleted_after_close_) EndStorageProcesses();
     gtk_widget_destroy(GTK_WIDGET(view_));
     g_object_unref(view_);
@@ -282,22 +325,15 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     return object->Invoke(message.value("method", ""), arguments, caller);
   }
 
+  // Answered within the signal: a window the page keeps must be returned from it.
   static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
     auto* control = static_cast<WebKitBrowserControl*>(self);
+    if (!control->events_.OnNewWindowRequested) return nullptr;
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-    if (uri != nullptr && control->events_.OnNewWindowRequested) {
-      // Handled after the signal returns; returning an existing view here would end the
-      // process, so the engine gets no window at all.
-      auto alive = control->alive_;
-      std::string target = uri;
-      RunSoon([control, alive, target] {
-        if (*alive && control->events_.OnNewWindowRequested) {
-          control->events_.OnNewWindowRequested(*control, target);
-        }
-      });
-    }
-    return nullptr;
+    RelatedViewRequest new_window(uri != nullptr ? uri : "", *control);
+    control->events_.OnNewWindowRequested(*control, new_window);
+    return new_window.view();
   }
 
   static void OnTitle(WebKitWebView*, GParamSpec*, gpointer self) {
@@ -448,6 +484,9 @@ class WebKitBrowserControl final : public GtkBrowserControl {
 
   GtkWidget* container_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  // Shared by the controls whose views share one web process (a page and the windows it
+  // opened).
+  std::shared_ptr<char> web_process_sharers_;
   bool ready_ = false;
   std::string folder_;
   bool private_ = false;
@@ -461,6 +500,14 @@ class WebKitBrowserControl final : public GtkBrowserControl {
   // Callbacks queued on the main loop check this before touching the control.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+void RelatedViewRequest::OpenIn(BrowserControl& control) {
+  auto* target = dynamic_cast<WebKitBrowserControl*>(&control);
+  if (target == nullptr || view_ != nullptr || target->IsActive()) {
+    throw std::logic_error("A new window opens once, in a fresh browser of this toolkit");
+  }
+  view_ = GTK_WIDGET(target->StartRelatedTo(opener_));
+}
 
 }  // namespace
 

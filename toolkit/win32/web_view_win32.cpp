@@ -84,6 +84,26 @@ ComPtr<IStream> IconStream(const std::string& png) {
   return stream;
 }
 
+class WebView2BrowserControl;
+
+// A page's new-window request as the engine raised it. A control that takes it over is started
+// from the requesting control's environment and handed to the engine as the new window.
+class EngineNewWindowRequest final : public NewWindowRequest {
+ public:
+  EngineNewWindowRequest(std::string uri, ComPtr<wv::ICoreWebView2Environment> environment,
+                         ComPtr<wv::ICoreWebView2NewWindowRequestedEventArgs> args)
+      : uri_(std::move(uri)), environment_(std::move(environment)), args_(std::move(args)) {}
+
+  const std::string& Uri() const override { return uri_; }
+  void OpenIn(BrowserControl& control) override;
+
+ private:
+  std::string uri_;
+  ComPtr<wv::ICoreWebView2Environment> environment_;
+  ComPtr<wv::ICoreWebView2NewWindowRequestedEventArgs> args_;
+  bool opened_ = false;
+};
+
 class WebView2BrowserControl final : public Win32BrowserControl {
  public:
   WebView2BrowserControl(HWND parent, const RECT& bounds, WebView2Engine engine)
@@ -238,6 +258,22 @@ class WebView2BrowserControl final : public Win32BrowserControl {
 
   void SetEvents(BrowserEvents events) override { events_ = std::move(events); }
 
+  // Starts this control on the requesting control's environment; once ready (OnActive has
+  // run) its web view goes to the engine as the page's new window. The engine waits for that
+  // through the deferral, and requires a web view of the same environment that has never
+  // navigated.
+  void StartAsNewWindow(const ComPtr<wv::ICoreWebView2Environment>& environment,
+                        ComPtr<wv::ICoreWebView2NewWindowRequestedEventArgs> args,
+                        ComPtr<wv::ICoreWebView2Deferral> deferral) {
+    if (IsActive() || !environment) throw std::logic_error("The new window needs a fresh browser");
+    pending_request_ = std::move(args);
+    pending_deferral_ = std::move(deferral);
+    ++activation_;
+    activating_ = true;
+    environment_ = environment;
+    CreateController();
+  }
+
  private:
   // The address of the page the engine shows; empty while no engine runs.
   std::string EngineSource() const {
@@ -271,6 +307,10 @@ class WebView2BrowserControl final : public Win32BrowserControl {
       RaiseEngineFailure(FAILED(result) ? result : E_POINTER, "The browser engine did not start");
     }
     environment_ = ComPtr<wv::ICoreWebView2Environment>::Share(environment);
+    CreateController();
+  }
+
+  void CreateController() {
     const unsigned activation = activation_;
     auto alive = alive_;
     auto completed = MakeCallback<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
@@ -295,6 +335,7 @@ class WebView2BrowserControl final : public Win32BrowserControl {
     if (FAILED(started)) {
       activating_ = false;
       environment_ = nullptr;
+      AnswerPendingRequest();
       RaiseEngineFailure(started, "CreateCoreWebView2Controller");
     }
   }
@@ -303,6 +344,7 @@ class WebView2BrowserControl final : public Win32BrowserControl {
     activating_ = false;
     if (FAILED(result) || controller == nullptr) {
       environment_ = nullptr;
+      AnswerPendingRequest();
       RaiseEngineFailure(FAILED(result) ? result : E_POINTER, "The browser engine did not start");
     }
     controller_ = ComPtr<wv::ICoreWebView2Controller>::Share(controller);
@@ -310,8 +352,28 @@ class WebView2BrowserControl final : public Win32BrowserControl {
     controller_->put_IsVisible(visible_ ? TRUE : FALSE);
     Check(controller_->get_CoreWebView2(web_view_.Receive()), "CoreWebView2");
     AttachEvents();
+    if (pending_request_) {
+      // Settings and host objects go in before the hand-over, which the engine follows by
+      // loading the page's window itself; the request is answered even if they fail.
+      struct HandOver {
+        WebView2BrowserControl& control;
+        ~HandOver() { control.AnswerPendingRequest(); }
+      } hand_over{*this};
+      if (events_.OnActive) events_.OnActive(*this);
+      return;
+    }
     if (events_.OnActive) events_.OnActive(*this);
     if (web_view_ && !uri_.empty()) SetUri(uri_);
+  }
+
+  // Completes a new-window request this control took over: with its web view as the new
+  // window when it has one, otherwise with none (the request was already marked handled).
+  void AnswerPendingRequest() {
+    const auto request = std::move(pending_request_);
+    const auto deferral = std::move(pending_deferral_);
+    if (!request) return;
+    if (web_view_) request->put_NewWindow(web_view_.get());
+    if (deferral) deferral->Complete();
   }
 
   // Each engine event calls the handler set for it, if any, while this control lives.
@@ -394,14 +456,16 @@ class WebView2BrowserControl final : public Win32BrowserControl {
     if (handled) Check(args->put_Handled(TRUE), "Handled");
   }
 
-  // The request is always answered here, so the engine never opens a window of its own; the
-  // window logic turns it into a tab or keeps it in this browser.
+  // Marked handled at once, so the engine never opens a window of its own; the window logic
+  // lets a new tab take the request over, or keeps it in this browser.
   void OnNewWindowRequested(wv::ICoreWebView2NewWindowRequestedEventArgs* args) {
     LPWSTR uri = nullptr;
     Check(args->get_Uri(&uri), "Uri");
-    const std::string requested = TakeText(uri);
     Check(args->put_Handled(TRUE), "Handled");
-    if (events_.OnNewWindowRequested) events_.OnNewWindowRequested(*this, requested);
+    EngineNewWindowRequest request(
+        TakeText(uri), environment_,
+        ComPtr<wv::ICoreWebView2NewWindowRequestedEventArgs>::Share(args));
+    if (events_.OnNewWindowRequested) events_.OnNewWindowRequested(*this, request);
   }
 
   // The engine's top-level items are replaced by the entries the window logic builds from
@@ -471,6 +535,7 @@ class WebView2BrowserControl final : public Win32BrowserControl {
   void Close() {
     ++activation_;  // a creation still under way finds itself outdated
     activating_ = false;
+    AnswerPendingRequest();
     if (controller_) controller_->Close();
     web_view_ = nullptr;
     controller_ = nullptr;
@@ -495,7 +560,21 @@ class WebView2BrowserControl final : public Win32BrowserControl {
   ComPtr<wv::ICoreWebView2Environment> environment_;
   ComPtr<wv::ICoreWebView2Controller> controller_;
   ComPtr<wv::ICoreWebView2> web_view_;
+  // A new-window request this control answers once its web view exists.
+  ComPtr<wv::ICoreWebView2NewWindowRequestedEventArgs> pending_request_;
+  ComPtr<wv::ICoreWebView2Deferral> pending_deferral_;
 };
+
+void EngineNewWindowRequest::OpenIn(BrowserControl& control) {
+  auto* target = dynamic_cast<WebView2BrowserControl*>(&control);
+  if (target == nullptr || opened_ || target->IsActive() || !environment_) {
+    throw std::logic_error("A new window opens once, in a fresh browser of this toolkit");
+  }
+  ComPtr<wv::ICoreWebView2Deferral> deferral;
+  Check(args_->GetDeferral(deferral.Receive()), "GetDeferral");
+  opened_ = true;
+  target->StartAsNewWindow(environment_, args_, std::move(deferral));
+}
 
 }  // namespace
 

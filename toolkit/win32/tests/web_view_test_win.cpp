@@ -12,11 +12,11 @@
 
 #include "browser/context_menu_rules.h"
 #include "browser/host_object.h"
-#include "toolkit/win32/web_view_win32.h"
 #include "browser/webview2_callback_win.h"
 #include "browser/webview2_runtime_version.h"
 #include "platform/win_text.h"
 #include "tests/unit/webview2_unimplemented_win.h"
+#include "toolkit/win32/web_view_win32.h"
 
 namespace velumbra {
 namespace {
@@ -514,8 +514,8 @@ TEST_F(WebViewTest, PageEventsReachTheirHandlersAndNewWindowsNeverOpen) {
     events_seen.push_back("title " + sender.DocumentTitle());
   };
   events.OnDomContentLoaded = [&](BrowserControl&) { events_seen.push_back("loaded"); };
-  events.OnNewWindowRequested = [&](BrowserControl&, const std::string& uri) {
-    events_seen.push_back("new window " + uri);
+  events.OnNewWindowRequested = [&](BrowserControl&, NewWindowRequest& request) {
+    events_seen.push_back("new window " + request.Uri());
   };
   control_->SetEvents(events);
   Activate();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -16,13 +18,13 @@
 #include <vector>
 
 #include "browser/host_object.h"
-#include "toolkit/win32/web_view_win32.h"
 #include "server/http_server.h"
 #include "server/memory_reply_body.h"
 #include "server/web_server_platform.h"
 #include "tests/unit/http_test_client.h"
 #include "tests/unit/scoped_environment.h"
 #include "tests/unit/webview2_test_runtime_win.h"
+#include "toolkit/win32/web_view_win32.h"
 
 namespace velumbra {
 namespace {
@@ -187,8 +189,8 @@ TEST_F(WebView2TestRuntimeTest, NewWindowsMenusAndKeysGoToTheWindowLogic) {
   std::vector<ShellCommand> commands;
   std::vector<KeyPress> keys;
   BrowserEvents events;
-  events.OnNewWindowRequested = [&](BrowserControl&, const std::string& uri) {
-    new_windows.push_back(uri);
+  events.OnNewWindowRequested = [&](BrowserControl&, NewWindowRequest& request) {
+    new_windows.push_back(request.Uri());
   };
   events.OnContextMenuRequested = [&](BrowserControl&, const std::vector<std::string>& names) {
     offered = names;
@@ -250,10 +252,22 @@ TEST_F(WebView2TestRuntimeTest, TheHostObjectActsOnlyForTheOwnTopLevelDocument) 
   };
   ActivateOnStartPage(events);
 
-  EXPECT_EQ(runtime_->Command("host-call frame Demo CloseProgram"), S_OK);
+  // The engine delivers each call later, from the message loop: run one and wait for its end.
+  const auto call = [&](const std::string& command) {
+    const auto finished = [&] {
+      const auto lines = Journal();
+      return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("HostCall ", 0) == 0 && line.find(" from ") != std::string::npos;
+      });
+    };
+    const auto before = finished();
+    EXPECT_EQ(runtime_->Command(command), S_OK);
+    EXPECT_TRUE(Pump([&] { return finished() > before; })) << command;
+  };
+  call("host-call frame Demo CloseProgram");
   EXPECT_EQ(terminations, 0);
-  EXPECT_EQ(runtime_->Command("host-call top Demo ChangeSkin Carbon"), S_OK);
-  EXPECT_EQ(runtime_->Command("host-call top Demo CloseProgram"), S_OK);
+  call("host-call top Demo ChangeSkin Carbon");
+  call("host-call top Demo CloseProgram");
   EXPECT_EQ(terminations, 1);
 
   // The page moves to another origin (the same server under another name).
@@ -262,7 +276,7 @@ TEST_F(WebView2TestRuntimeTest, TheHostObjectActsOnlyForTheOwnTopLevelDocument) 
   const int loads = *loaded_;
   EXPECT_EQ(runtime_->Command("navigate " + elsewhere), S_OK);
   ASSERT_TRUE(Pump([&] { return *loaded_ > loads; }));
-  EXPECT_EQ(runtime_->Command("host-call top Demo CloseProgram"), S_OK);
+  call("host-call top Demo CloseProgram");
   EXPECT_EQ(terminations, 1);
 
   const auto journal = Journal();
@@ -288,6 +302,50 @@ TEST_F(WebView2TestRuntimeTest, ClearingAsksTheProfileAndReportsItsSuccess) {
       Journal(), "Profile.ClearBrowsingData=" + std::to_string(0x10 | 0x100 | 0x400 | 0x800)));
 }
 
+// A control that takes a new-window request over becomes the page's window: started on the
+// opener's environment, given its settings first, and filled by the engine, never navigated
+// by the shell. A control that is already running cannot take a request over.
+TEST_F(WebView2TestRuntimeTest, ANewControlTakesTheRequestOverAsThePagesWindow) {
+  std::unique_ptr<Win32BrowserControl> window;
+  std::vector<std::string> order;
+  BrowserEvents events;
+  events.OnNewWindowRequested = [&](BrowserControl&, NewWindowRequest& request) {
+    // The opener itself is running: refused, and the request stays open for another.
+    EXPECT_THROW(request.OpenIn(*control_), std::logic_error);
+    window = CreateWin32BrowserControl(parent_, RECT{0, 0, 800, 600}, LoaderEngine(LoaderPath()));
+    window->SetUri(request.Uri());
+    BrowserEvents window_events;
+    window_events.OnActive = [&](BrowserControl& sender) {
+      order.push_back("active");
+      sender.ApplySettings(BrowserSettings{});
+    };
+    window_events.OnDomContentLoaded = [&](BrowserControl& sender) {
+      order.push_back("loaded " + sender.CurrentUri());
+    };
+    window->SetEvents(window_events);
+    request.OpenIn(*window);
+    EXPECT_THROW(request.OpenIn(*window), std::logic_error);
+  };
+  ActivateOnStartPage(events);
+
+  const std::string popup = base_url_ + "popup.html";
+  EXPECT_EQ(runtime_->Command("new-window " + popup), S_OK);
+  ASSERT_TRUE(Pump([&] { return order.size() == 2; })) << ::testing::PrintToString(Journal());
+  EXPECT_EQ(order, (std::vector<std::string>{"active", "loaded " + popup}));
+
+  const auto journal = Journal();
+  EXPECT_TRUE(Contains(journal, "NewWindowRequested=" + popup + " handled"));
+  EXPECT_TRUE(Contains(journal, "NewWindow=" + popup + " method=GET opener=" + start_url_))
+      << ::testing::PrintToString(journal);
+  EXPECT_FALSE(Contains(journal, "Navigate=" + popup));
+  // One environment: the new window's controller came from the opener's.
+  EXPECT_EQ(std::count_if(
+                journal.begin(), journal.end(),
+                [](const std::string& line) { return line.rfind("Environment folder=", 0) == 0; }),
+            1);
+  window.reset();
+}
+
 // A shell under test runs in a process of its own: its engine takes commands from a file the
 // test appends to and writes its journal to a file the test reads.
 TEST_F(WebView2TestRuntimeTest, CommandsComeFromAFileAndTheJournalGoesToOne) {
@@ -299,8 +357,8 @@ TEST_F(WebView2TestRuntimeTest, CommandsComeFromAFileAndTheJournalGoesToOne) {
   ScopedEnvironmentVariable journal_file("VELUMBRA_TEST_ENGINE_JOURNAL", journal);
   std::vector<std::string> new_windows;
   BrowserEvents events;
-  events.OnNewWindowRequested = [&](BrowserControl&, const std::string& uri) {
-    new_windows.push_back(uri);
+  events.OnNewWindowRequested = [&](BrowserControl&, NewWindowRequest& request) {
+    new_windows.push_back(request.Uri());
   };
   ActivateOnStartPage(events);
 
