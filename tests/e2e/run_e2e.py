@@ -29,6 +29,7 @@ from desktop import (EVENT_LIMIT, Accessibility, ReportServer, ShellProcess,  # 
                      VirtualDesktop, _kill, text_contrast, toolkit_problems)
 from status_notifier_host import StatusNotifierHost  # noqa: E402
 import wine_windows as win  # noqa: E402
+from options_schema_test import OptionsSchemaTest  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
 EXAMPLE_CONTENT = ROOT / "examples" / "app"
@@ -125,7 +126,7 @@ class PackagedAppTest(unittest.TestCase):
     def packer(self):
         return str(Path(ARGS.linux_build) / "tools" / "velumbra-pack")
 
-    def pack(self, shell, options=None, content=EXAMPLE_CONTENT, name="app"):
+    def pack(self, shell, options=None, content=EXAMPLE_CONTENT, name="app", pack_args=()):
         options_path = self.work / f"{name.replace('/', '-')}-options.json"
         document = json.loads(EXAMPLE_OPTIONS.read_text(encoding="utf-8"))
         document.update(options or {})
@@ -133,7 +134,7 @@ class PackagedAppTest(unittest.TestCase):
         output = self.work / name
         output.parent.mkdir(parents=True, exist_ok=True)
         run_process([self.packer(), "pack", "--shell", str(shell), "--content", str(content),
-                     "--options", str(options_path), "--output", str(output)])
+                     "--options", str(options_path), "--output", str(output), *pack_args])
         return output
 
     def inspect(self, packaged):
@@ -299,7 +300,11 @@ class LinuxPackageTest(DesktopTest):
         huge.write_text(json.dumps({"EX_Splash_Image": "A" * 2_000_000}), encoding="utf-8")
         text_file = self.work / "notes.txt"
         text_file.write_text("not a program", encoding="utf-8")
+        misspelt = self.work / "misspelt.json"
+        misspelt.write_text('{\n  "EX_Titel_String": "Demo"\n}\n', encoding="utf-8")
         cases = [
+            ("misspelt key", self.shell(), EXAMPLE_CONTENT, misspelt,
+             f"{misspelt}:2: EX_Titel_String: unknown key; did you mean EX_Title_String?"),
             ("missing folder", self.shell(), self.work / "nowhere", EXAMPLE_OPTIONS, "content folder not found"),
             ("invalid json", self.shell(), EXAMPLE_CONTENT, bad_json, "not valid JSON"),
             ("not an object", self.shell(), EXAMPLE_CONTENT, not_object, "JSON object"),
@@ -318,6 +323,18 @@ class LinuxPackageTest(DesktopTest):
 
 class LinuxShellTest(DesktopTest):
     """The desktop shell: window, browser, tabs, keys, host object, single instance, autostart."""
+
+    def test_a_starter_app_from_init_packs_and_shows_its_page(self):
+        starter = self.work / "starter"
+        run_process([self.packer(), "init", str(starter)])
+        packaged = self.work / "starter-app"
+        run_process([self.packer(), "pack", "--shell", str(self.shell()), "--content",
+                     str(starter / "content"), "--options", str(starter / "options.json"),
+                     "--output", str(packaged)])
+        shell = self.launch(packaged)
+        shell.wait_until_loaded("My Velumbra app")
+        texts = self.a11y.wait_for_texts(shell.pid, "My Velumbra app")
+        self.assertIn("Host object: chrome.webview.hostObjects.Demo is here", texts)
 
     def test_start_page_comes_from_the_local_server_with_the_window_options(self):
         content = self.content({"index.html": "<title>index.html</title><script>"
@@ -658,9 +675,9 @@ class LinuxShellLookTest(DesktopTest):
     SCREEN = (0, 0, VirtualDesktop.WIDTH, VirtualDesktop.HEIGHT)
 
     def launch_loaded(self, options, content=EXAMPLE_CONTENT, title="Velumbra example",
-                      appdata=None, extra_env=None):
+                      appdata=None, extra_env=None, pack_args=()):
         packaged = self.pack(self.shell(), dict({"EX_Title_String": title}, **options),
-                             content=content)
+                             content=content, pack_args=pack_args)
         shell = self.launch(packaged, appdata, extra_env)
         shell.packaged = packaged
         shell.wait_until_loaded(title)
@@ -915,7 +932,9 @@ class LinuxShellLookTest(DesktopTest):
         self.desktop.wait_for(lambda: self.frame(splash)[2:] == (640, 400), 30, "the splash size")
 
     def test_other_languages_have_no_empty_menu_and_message_boxes_show_their_icon(self):
-        shell = self.launch_loaded({"EX_Language_ID": 3, "EX_Confirm_on_Exit": True})
+        # A language the packer refuses: packed the lenient way, as for a file from elsewhere.
+        shell = self.launch_loaded({"EX_Language_ID": 3, "EX_Confirm_on_Exit": True},
+                                   pack_args=("--allow-unknown",))
         roles = self.a11y.elements(shell.pid, "Velumbra example")
         self.assertNotIn("toggle button", [role for role, _ in roles])  # the menu's button
         self.a11y.activate(shell.pid, "Velumbra example", "Close")
@@ -2007,6 +2026,7 @@ def main():
     ARGS, rest = parser.parse_known_args()
     suite = unittest.TestSuite()
     loader = unittest.defaultTestLoader
+    suite.addTests(loader.loadTestsFromTestCase(OptionsSchemaTest))
     suite.addTests(loader.loadTestsFromTestCase(LinuxPackageTest))
     suite.addTests(loader.loadTestsFromTestCase(LinuxShellTest))
     suite.addTests(loader.loadTestsFromTestCase(LinuxShellWindowsTest))
