@@ -144,6 +144,7 @@ std::string HotKeyText(std::uint32_t code) {
 
 std::vector<std::string> HotKeyModifierNames() {
   std::vector<std::string> names;
+  names.reserve(kModifiers.size());
   for (const NamedModifier& modifier : kModifiers) names.emplace_back(modifier.name);
   return names;
 }

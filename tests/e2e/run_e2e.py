@@ -324,17 +324,42 @@ class LinuxPackageTest(DesktopTest):
 class LinuxShellTest(DesktopTest):
     """The desktop shell: window, browser, tabs, keys, host object, single instance, autostart."""
 
-    def test_a_starter_app_from_init_packs_and_shows_its_page(self):
+    def test_a_starter_app_from_init_packs_and_shows_its_page_and_packing_time(self):
         starter = self.work / "starter"
         run_process([self.packer(), "init", str(starter)])
         packaged = self.work / "starter-app"
+        packing_began = datetime.datetime.now().replace(microsecond=0)
         run_process([self.packer(), "pack", "--shell", str(self.shell()), "--content",
                      str(starter / "content"), "--options", str(starter / "options.json"),
                      "--output", str(packaged)])
+        packing_ended = datetime.datetime.now()
         shell = self.launch(packaged)
         shell.wait_until_loaded("My Velumbra app")
-        texts = self.a11y.wait_for_texts(shell.pid, "My Velumbra app")
-        self.assertIn("Host object: chrome.webview.hostObjects.Demo is here", texts)
+        # Its options leave EX_BuildTime out: the About box shows when it was packed.
+        self.desktop.run(["xdotool", "windowactivate", "--sync", str(shell.window)])
+        about = self.open_about_box(shell, "About")
+        shown = [text for text in self.a11y.wait_for_texts(shell.pid, "About")
+                 if re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d", text)]
+        self.assertEqual(len(shown), 1, shown)
+        build_time = datetime.datetime.strptime(shown[0], "%Y-%m-%d %H:%M:%S")
+        self.assertTrue(packing_began <= build_time <= packing_ended,
+                        f"{build_time} not within {packing_began} to {packing_ended}")
+        self.desktop.run(["xdotool", "key", "Return"])
+        self.desktop.wait_for(lambda: not self.desktop.is_viewable(about), 30,
+                              "the About box to close")
+        # The page's module script wires its button to the host object: pressing it ends
+        # the program, which shows the page, its module and the host object at work at once.
+        # The button is pressed again until it works, as the script may not have run yet.
+        def press_until_ended():
+            if shell.process.poll() is None:
+                try:
+                    self.a11y.activate(shell.pid, "My Velumbra app", "Close the program", 5)
+                except AssertionError:
+                    pass  # the window is going away
+            return shell.process.poll() is not None
+
+        self.desktop.wait_for(press_until_ended, 60, "the page's button to end the shell")
+        self.assertEqual(shell.wait_for_exit(), 0)
 
     def test_start_page_comes_from_the_local_server_with_the_window_options(self):
         content = self.content({"index.html": "<title>index.html</title><script>"

@@ -160,8 +160,7 @@ std::string AllowedText(const OptionSpec& option) {
            FormatOleDateTime(static_cast<double>(*option.minimum)).substr(0, 10) + " to " +
            FormatOleDateTime(static_cast<double>(*option.maximum)).substr(0, 10);
   }
-  const std::string range =
-      std::to_string(*option.minimum) + " to " + std::to_string(*option.maximum);
+  std::string range = std::to_string(*option.minimum) + " to " + std::to_string(*option.maximum);
   if (option.form == OptionForm::kHotKeyText) {
     return "key text such as `\"Ctrl+Alt+H\"` (see below), or the code " + range;
   }
