@@ -82,6 +82,13 @@ TEST(OptionsCheckTest, KeysWithEscapesAndBracesInsideTextsAreFoundWhereTheyStand
   EXPECT_EQ(problems[0].key, "EX_Title_Theme");
 }
 
+TEST(OptionsCheckTest, AKeyWithALineBreakStaysOnTheLineOfItsProblem) {
+  const std::vector<OptionProblem> problems = CheckOptionsText("{\"EX_\\nforged\": 1}");
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].key, "EX_\nforged");
+  EXPECT_EQ(ProblemLine("o.json", problems[0]), "o.json:1: EX_\\x0aforged: unknown key");
+}
+
 TEST(OptionsCheckTest, NearestKnownKeyOnlyForLikelyMisspellings) {
   EXPECT_EQ(NearestKnownKey("EX_Titel_String"), "EX_Title_String");
   EXPECT_EQ(NearestKnownKey("ex_hotkey"), "EX_Hotkey");

@@ -12,6 +12,7 @@
 #include "payload/ascii_text.h"
 #include "payload/option_table.h"
 #include "tools/packer/json_member_spans.h"
+#include "tools/packer/terminal_text.h"
 
 namespace velumbra::packer {
 namespace {
@@ -179,8 +180,9 @@ std::vector<OptionProblem> CheckOptionsText(std::string_view json_object) {
 }
 
 std::string ProblemLine(std::string_view file, const OptionProblem& problem) {
-  return std::string(file) + ":" + std::to_string(problem.line) + ": " + problem.key + ": " +
-         problem.text;
+  // A key may hold any character; escaped, it cannot start a line of its own.
+  return std::string(file) + ":" + std::to_string(problem.line) + ": " +
+         EscapedForTerminal(problem.key) + ": " + problem.text;
 }
 
 }  // namespace velumbra::packer

@@ -22,7 +22,7 @@ struct OptionProblem {
 // text must be a valid JSON object; "$schema" is the editor's and is not checked.
 std::vector<OptionProblem> CheckOptionsText(std::string_view json_object);
 
-// "FILE:LINE: KEY: TEXT".
+// "FILE:LINE: KEY: TEXT", control characters of the key escaped.
 std::string ProblemLine(std::string_view file, const OptionProblem& problem);
 
 // The known key nearest to `key` when one is close enough to be a misspelling; empty
