@@ -1905,8 +1905,10 @@ class WindowsShellEngineTest(PackagedAppTest):
         self.journal_file = self.work / "engine-journal.txt"
 
     def start(self, options, name):
-        packaged = self.pack(Path(ARGS.windows_build) / "app" / "velumbra.exe", options,
-                             name=f"{name}/app.exe")
+        return self.start_package(self.pack(Path(ARGS.windows_build) / "app" / "velumbra.exe",
+                                            options, name=f"{name}/app.exe"))
+
+    def start_package(self, packaged):
         self.wine_data_folder(packaged)
         shell = self.wine.start(packaged, {
             "VELUMBRA_TEST_ENGINE_COMMANDS": win.windows_path(self.commands),
@@ -1979,6 +1981,26 @@ class WindowsShellEngineTest(PackagedAppTest):
         self.wait_journal(lambda lines: lines.count("DOMContentLoaded=" + start_url) == 2, "the start page again")
         self.command("host-call top Demo ChangeSkin Carbon")
         self.assertIn(f"HostCall Demo.ChangeSkin from top of {start_url}=0x00000000", self.journal())
+        with self.commands.open("a", encoding="utf-8") as commands:
+            commands.write("host-call top Demo CloseProgram\n")
+        self.assertEqual(shell.wait_for_exit(), 0)
+
+    def test_a_starter_app_from_init_shows_its_page_with_the_host_object(self):
+        starter = self.work / "starter"
+        run_process([self.packer(), "init", str(starter)])
+        packaged = self.work / "starter-app" / "app.exe"
+        packaged.parent.mkdir()
+        run_process([self.packer(), "pack", "--shell",
+                     str(Path(ARGS.windows_build) / "app" / "velumbra.exe"), "--content",
+                     str(starter / "content"), "--options", str(starter / "options.json"),
+                     "--output", str(packaged)])
+        shell = self.start_package(packaged)
+        lines = self.wait_journal(lambda lines: any(l.startswith("DOMContentLoaded=") for l in lines),
+                                  "the starter page")
+        start_url = next(l for l in lines if l.startswith("Navigate=")).split("=", 1)[1]
+        self.assertIn("Fetched=200 " + start_url, lines)
+        self.assertIn("AddHostObjectToScript=Demo", lines)
+        # What the page's button does.
         with self.commands.open("a", encoding="utf-8") as commands:
             commands.write("host-call top Demo CloseProgram\n")
         self.assertEqual(shell.wait_for_exit(), 0)
