@@ -9,7 +9,9 @@
 
 namespace velumbra {
 
-std::optional<Theme> FindTheme(std::string_view name) {
+namespace {
+
+const std::array<Theme, 4>& Themes() {
   static const std::array<Theme, 4> kThemes = {{
       {"Windows", "", "", "", "", "", "", "", ""},
       {"Sky", "#eaf4fc", "#1b3a57", "#3a78b5", "#ffffff", "#2e75b6", "#ffffff", "#1b3a57",
@@ -19,7 +21,19 @@ std::optional<Theme> FindTheme(std::string_view name) {
       {"IcebergClassico", "#f3f6f8", "#2f3e4c", "#c9d6df", "#1f2d3a", "#52616b", "#ffffff",
        "#2f3e4c", "#ffffff"},
   }};
-  for (const auto& theme : kThemes) {
+  return kThemes;
+}
+
+}  // namespace
+
+std::vector<std::string> ThemeNames() {
+  std::vector<std::string> names;
+  for (const auto& theme : Themes()) names.push_back(theme.name);
+  return names;
+}
+
+std::optional<Theme> FindTheme(std::string_view name) {
+  for (const auto& theme : Themes()) {
     if (EqualsIgnoringAsciiCase(theme.name, name)) return theme;
   }
   return std::nullopt;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velumbra {
 
@@ -29,6 +30,9 @@ inline constexpr std::string_view kApplicationThemeName = "Sky";
 
 // WCAG contrast ratio of two "#rrggbb" colours, 1 to 21.
 double ContrastRatio(std::string_view first, std::string_view second);
+
+// The names of the known themes, in table order.
+std::vector<std::string> ThemeNames();
 
 // The theme of that name (letter case ignored); nullopt for an unknown name. An empty name
 // is the application-wide style.

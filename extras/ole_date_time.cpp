@@ -36,6 +36,17 @@ CivilDate CivilFromDays(std::int64_t days) {
 
 constexpr std::int64_t kOleEpochDaysFrom1970 = -25'569;  // 1899-12-30
 
+// A proleptic Gregorian date to days since 1970-01-01 (Howard Hinnant's days_from_civil).
+std::int64_t DaysFromCivil(std::int64_t year, int month, int day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t year_of_era = year - era * 400;
+  const std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const std::int64_t day_of_era =
+      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146'097 + day_of_era - 719'468;
+}
+
 }  // namespace
 
 std::optional<LocalDateTime> OleDateToDateTime(double ole_date) {
@@ -59,6 +70,14 @@ std::optional<LocalDateTime> OleDateToDateTime(double ole_date) {
   result.second = static_cast<int>(ms_of_day / 1000 % 60);
   result.millisecond = static_cast<int>(ms_of_day % 1000);
   return result;
+}
+
+double DateTimeToOleDate(const LocalDateTime& time) {
+  const std::int64_t days = DaysFromCivil(time.year, time.month, time.day) - kOleEpochDaysFrom1970;
+  const std::int64_t ms_of_day =
+      ((std::int64_t{time.hour} * 60 + time.minute) * 60 + time.second) * 1000 + time.millisecond;
+  return static_cast<double>(days) +
+         static_cast<double>(ms_of_day) / static_cast<double>(kMillisecondsPerDay);
 }
 
 std::string FormatOleDateTime(double ole_date) {

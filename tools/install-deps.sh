@@ -32,6 +32,8 @@ packages=(
   python3 xvfb xauth curl openbox xdotool x11-utils dbus-daemon imagemagick
   # waiting for a window's property without missing one set as the wait begins
   python3-xlib
+  # checking the options file's JSON Schema against good and bad options files
+  python3-jsonschema
   # the tests' StatusNotifier host and reading dialogs through the accessibility bus
   python3-gi gir1.2-glib-2.0 gir1.2-atspi-2.0 at-spi2-core
   # benchmarks against a reference server

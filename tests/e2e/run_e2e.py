@@ -29,6 +29,7 @@ from desktop import (EVENT_LIMIT, Accessibility, ReportServer, ShellProcess,  # 
                      VirtualDesktop, _kill, text_contrast, toolkit_problems)
 from status_notifier_host import StatusNotifierHost  # noqa: E402
 import wine_windows as win  # noqa: E402
+from options_schema_test import OptionsSchemaTest  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
 EXAMPLE_CONTENT = ROOT / "examples" / "app"
@@ -125,7 +126,7 @@ class PackagedAppTest(unittest.TestCase):
     def packer(self):
         return str(Path(ARGS.linux_build) / "tools" / "velumbra-pack")
 
-    def pack(self, shell, options=None, content=EXAMPLE_CONTENT, name="app"):
+    def pack(self, shell, options=None, content=EXAMPLE_CONTENT, name="app", pack_args=()):
         options_path = self.work / f"{name.replace('/', '-')}-options.json"
         document = json.loads(EXAMPLE_OPTIONS.read_text(encoding="utf-8"))
         document.update(options or {})
@@ -133,7 +134,7 @@ class PackagedAppTest(unittest.TestCase):
         output = self.work / name
         output.parent.mkdir(parents=True, exist_ok=True)
         run_process([self.packer(), "pack", "--shell", str(shell), "--content", str(content),
-                     "--options", str(options_path), "--output", str(output)])
+                     "--options", str(options_path), "--output", str(output), *pack_args])
         return output
 
     def inspect(self, packaged):
@@ -299,7 +300,11 @@ class LinuxPackageTest(DesktopTest):
         huge.write_text(json.dumps({"EX_Splash_Image": "A" * 2_000_000}), encoding="utf-8")
         text_file = self.work / "notes.txt"
         text_file.write_text("not a program", encoding="utf-8")
+        misspelt = self.work / "misspelt.json"
+        misspelt.write_text('{\n  "EX_Titel_String": "Demo"\n}\n', encoding="utf-8")
         cases = [
+            ("misspelt key", self.shell(), EXAMPLE_CONTENT, misspelt,
+             f"{misspelt}:2: EX_Titel_String: unknown key; did you mean EX_Title_String?"),
             ("missing folder", self.shell(), self.work / "nowhere", EXAMPLE_OPTIONS, "content folder not found"),
             ("invalid json", self.shell(), EXAMPLE_CONTENT, bad_json, "not valid JSON"),
             ("not an object", self.shell(), EXAMPLE_CONTENT, not_object, "JSON object"),
@@ -318,6 +323,43 @@ class LinuxPackageTest(DesktopTest):
 
 class LinuxShellTest(DesktopTest):
     """The desktop shell: window, browser, tabs, keys, host object, single instance, autostart."""
+
+    def test_a_starter_app_from_init_packs_and_shows_its_page_and_packing_time(self):
+        starter = self.work / "starter"
+        run_process([self.packer(), "init", str(starter)])
+        packaged = self.work / "starter-app"
+        packing_began = datetime.datetime.now().replace(microsecond=0)
+        run_process([self.packer(), "pack", "--shell", str(self.shell()), "--content",
+                     str(starter / "content"), "--options", str(starter / "options.json"),
+                     "--output", str(packaged)])
+        packing_ended = datetime.datetime.now()
+        shell = self.launch(packaged)
+        shell.wait_until_loaded("My Velumbra app")
+        # Its options leave EX_BuildTime out: the About box shows when it was packed.
+        self.desktop.run(["xdotool", "windowactivate", "--sync", str(shell.window)])
+        about = self.open_about_box(shell, "About")
+        shown = [text for text in self.a11y.wait_for_texts(shell.pid, "About")
+                 if re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d", text)]
+        self.assertEqual(len(shown), 1, shown)
+        build_time = datetime.datetime.strptime(shown[0], "%Y-%m-%d %H:%M:%S")
+        self.assertTrue(packing_began <= build_time <= packing_ended,
+                        f"{build_time} not within {packing_began} to {packing_ended}")
+        self.desktop.run(["xdotool", "key", "Return"])
+        self.desktop.wait_for(lambda: not self.desktop.is_viewable(about), 30,
+                              "the About box to close")
+        # The page's module script wires its button to the host object: pressing it ends
+        # the program, which shows the page, its module and the host object at work at once.
+        # The button is pressed again until it works, as the script may not have run yet.
+        def press_until_ended():
+            if shell.process.poll() is None:
+                try:
+                    self.a11y.activate(shell.pid, "My Velumbra app", "Close the program", 5)
+                except AssertionError:
+                    pass  # the window is going away
+            return shell.process.poll() is not None
+
+        self.desktop.wait_for(press_until_ended, 60, "the page's button to end the shell")
+        self.assertEqual(shell.wait_for_exit(), 0)
 
     def test_start_page_comes_from_the_local_server_with_the_window_options(self):
         content = self.content({"index.html": "<title>index.html</title><script>"
@@ -675,9 +717,9 @@ class LinuxShellLookTest(DesktopTest):
     SCREEN = (0, 0, VirtualDesktop.WIDTH, VirtualDesktop.HEIGHT)
 
     def launch_loaded(self, options, content=EXAMPLE_CONTENT, title="Velumbra example",
-                      appdata=None, extra_env=None):
+                      appdata=None, extra_env=None, pack_args=()):
         packaged = self.pack(self.shell(), dict({"EX_Title_String": title}, **options),
-                             content=content)
+                             content=content, pack_args=pack_args)
         shell = self.launch(packaged, appdata, extra_env)
         shell.packaged = packaged
         shell.wait_until_loaded(title)
@@ -932,7 +974,9 @@ class LinuxShellLookTest(DesktopTest):
         self.desktop.wait_for(lambda: self.frame(splash)[2:] == (640, 400), 30, "the splash size")
 
     def test_other_languages_have_no_empty_menu_and_message_boxes_show_their_icon(self):
-        shell = self.launch_loaded({"EX_Language_ID": 3, "EX_Confirm_on_Exit": True})
+        # A language the packer refuses: packed the lenient way, as for a file from elsewhere.
+        shell = self.launch_loaded({"EX_Language_ID": 3, "EX_Confirm_on_Exit": True},
+                                   pack_args=("--allow-unknown",))
         roles = self.a11y.elements(shell.pid, "Velumbra example")
         self.assertNotIn("toggle button", [role for role, _ in roles])  # the menu's button
         self.a11y.activate(shell.pid, "Velumbra example", "Close")
@@ -1878,8 +1922,10 @@ class WindowsShellEngineTest(PackagedAppTest):
         self.journal_file = self.work / "engine-journal.txt"
 
     def start(self, options, name):
-        packaged = self.pack(Path(ARGS.windows_build) / "app" / "velumbra.exe", options,
-                             name=f"{name}/app.exe")
+        return self.start_package(self.pack(Path(ARGS.windows_build) / "app" / "velumbra.exe",
+                                            options, name=f"{name}/app.exe"))
+
+    def start_package(self, packaged):
         self.wine_data_folder(packaged)
         shell = self.wine.start(packaged, {
             "VELUMBRA_TEST_ENGINE_COMMANDS": win.windows_path(self.commands),
@@ -1968,6 +2014,26 @@ class WindowsShellEngineTest(PackagedAppTest):
             commands.write("host-call top Demo CloseProgram\n")
         self.assertEqual(shell.wait_for_exit(), 0)
 
+    def test_a_starter_app_from_init_shows_its_page_with_the_host_object(self):
+        starter = self.work / "starter"
+        run_process([self.packer(), "init", str(starter)])
+        packaged = self.work / "starter-app" / "app.exe"
+        packaged.parent.mkdir()
+        run_process([self.packer(), "pack", "--shell",
+                     str(Path(ARGS.windows_build) / "app" / "velumbra.exe"), "--content",
+                     str(starter / "content"), "--options", str(starter / "options.json"),
+                     "--output", str(packaged)])
+        shell = self.start_package(packaged)
+        lines = self.wait_journal(lambda lines: any(l.startswith("DOMContentLoaded=") for l in lines),
+                                  "the starter page")
+        start_url = next(l for l in lines if l.startswith("Navigate=")).split("=", 1)[1]
+        self.assertIn("Fetched=200 " + start_url, lines)
+        self.assertIn("AddHostObjectToScript=Demo", lines)
+        # What the page's button does.
+        with self.commands.open("a", encoding="utf-8") as commands:
+            commands.write("host-call top Demo CloseProgram\n")
+        self.assertEqual(shell.wait_for_exit(), 0)
+
     def test_f4_clears_the_kinds_the_dialog_asks_for(self):
         shell = self.start({"EX_Title_String": "clear"}, "clear")
         self.wait_journal(lambda lines: any(l.startswith("DOMContentLoaded=") for l in lines), "the start page")
@@ -2047,6 +2113,7 @@ def main():
     ARGS, rest = parser.parse_known_args()
     suite = unittest.TestSuite()
     loader = unittest.defaultTestLoader
+    suite.addTests(loader.loadTestsFromTestCase(OptionsSchemaTest))
     suite.addTests(loader.loadTestsFromTestCase(LinuxPackageTest))
     suite.addTests(loader.loadTestsFromTestCase(LinuxShellTest))
     suite.addTests(loader.loadTestsFromTestCase(LinuxShellWindowsTest))

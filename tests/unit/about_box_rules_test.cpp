@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 
 #include "extras/ole_date_time.h"
 
@@ -48,6 +49,24 @@ TEST(OleDateTimeTest, KeepsMilliseconds) {
   ASSERT_TRUE(time.has_value());
   EXPECT_EQ(time->second, 1);
   EXPECT_EQ(time->millisecond, 234);
+}
+
+TEST(OleDateTimeTest, DatesFromTheEpochOnGoBackToTheSameClockTime) {
+  const LocalDateTime times[] = {
+      {1899, 12, 30, 0, 0, 0, 0},      {1900, 3, 1, 0, 0, 0, 0},      {2024, 2, 29, 13, 5, 9, 0},
+      {2026, 12, 13, 23, 59, 59, 999}, {9999, 12, 31, 23, 58, 33, 0},
+  };
+  for (const LocalDateTime& time : times) {
+    const double ole_date = DateTimeToOleDate(time);
+    const auto back = OleDateToDateTime(ole_date);
+    ASSERT_TRUE(back.has_value()) << ole_date;
+    EXPECT_EQ(std::tie(back->year, back->month, back->day, back->hour, back->minute, back->second,
+                       back->millisecond),
+              std::tie(time.year, time.month, time.day, time.hour, time.minute, time.second,
+                       time.millisecond))
+        << ole_date;
+  }
+  EXPECT_EQ(DateTimeToOleDate({2024, 1, 1, 12, 0, 0, 0}), 45292.5);
 }
 
 TEST(AboutBoxTest, ShowsVersionBuildTimeNameAndCompany) {

@@ -21,11 +21,20 @@ std::vector<std::string> CommandLine::All(const std::string& name) const {
   return values;
 }
 
-CommandLine ParseCommandLine(const std::vector<std::string>& words) {
+bool CommandLine::Has(const std::string& switch_name) const {
+  return switches.count(switch_name) > 0;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& words,
+                             const std::set<std::string>& switch_names) {
   CommandLine line;
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (words[i].rfind("--", 0) != 0) {
       line.positional.push_back(words[i]);
+      continue;
+    }
+    if (switch_names.count(words[i].substr(2)) > 0) {
+      line.switches.insert(words[i].substr(2));
       continue;
     }
     if (i + 1 >= words.size()) throw UsageError(words[i] + " needs a value");

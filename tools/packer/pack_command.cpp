@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "extras/local_time.h"
+#include "extras/ole_date_time.h"
 #include "payload/base64.h"
 #include "payload/option_set.h"
 #include "payload/payload_footer.h"
@@ -9,7 +11,9 @@
 #include "platform/file_stream.h"
 #include "platform/utf8_path.h"
 #include "tools/packer/content_folder.h"
+#include "tools/packer/options_check.h"
 #include "tools/packer/options_document.h"
+#include "tools/packer/options_forms.h"
 #include "tools/packer/pack_errors.h"
 #include "tools/packer/pe_resources.h"
 #include "tools/packer/shell_image.h"
@@ -21,6 +25,8 @@ namespace velumbra::packer {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 using platform::FileAccess;
 using platform::FileCreation;
 using platform::FileStream;
@@ -48,10 +54,30 @@ std::string ReadOptionsFile(const std::string& utf8_path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+double PackingTime(const PackRequest& request) {
+  return request.build_time.value_or(DateTimeToOleDate(CurrentLocalDateTime()));
+}
+
+// The vendor's file checked against the option table and in the forms the shell stores.
+// Problems refuse the pack, or with allow_unknown become warnings.
+std::string CheckedOptions(const PackRequest& request, std::vector<std::string>& warnings) {
+  std::string text = ReadOptionsFile(request.options_path);
+  if (text.starts_with(kUtf8ByteOrderMark)) text.erase(0, kUtf8ByteOrderMark.size());
+  PrepareOptionsForSealing(text);  // refuses text that is no JSON object
+  std::vector<std::string> lines;
+  for (const OptionProblem& problem : CheckOptionsText(text)) {
+    lines.push_back(ProblemLine(request.options_path, problem));
+  }
+  if (!lines.empty() && !request.allow_unknown) throw OptionsRefused(lines);
+  for (const std::string& line : lines) warnings.push_back("warning: " + line);
+  return WithStoredForms(text, PackingTime(request));
+}
+
 // The options as the shell will read them, with the vendor's update key sealed in. A package
 // that updates itself must carry the key that its control files are checked with.
-std::string SealedOptionsWithUpdateKey(const PackRequest& request) {
-  const std::string prepared = PrepareOptionsForSealing(ReadOptionsFile(request.options_path));
+std::string SealedOptionsWithUpdateKey(const PackRequest& request,
+                                       std::vector<std::string>& warnings) {
+  const std::string prepared = PrepareOptionsForSealing(CheckedOptions(request, warnings));
   if (request.update_key_path.empty()) {
     if (ParseOptionSet(prepared).EX_Create_Update) {
       throw PackError(
@@ -114,8 +140,9 @@ void WritePackage(const std::string& path, const ShellImage& shell,
 
 }  // namespace
 
-void PackApplication(const PackRequest& request, const ProgressSink& progress) {
-  const std::string sealed = SealedOptionsWithUpdateKey(request);
+std::vector<std::string> PackApplication(const PackRequest& request, const ProgressSink& progress) {
+  std::vector<std::string> warnings;
+  const std::string sealed = SealedOptionsWithUpdateKey(request, warnings);
   const std::vector<ContentFile> files = ListContentFolder(request.content_folder);
   ShellImage shell = LoadShellImage(request.shell_path);
   if (shell.already_packed) {
@@ -138,6 +165,7 @@ void PackApplication(const PackRequest& request, const ProgressSink& progress) {
     fs::remove(platform::PathFromUtf8(partial), error);
     throw PackError(std::string("cannot write ") + request.output_path + ": " + failure.what());
   }
+  return warnings;
 }
 
 }  // namespace velumbra::packer

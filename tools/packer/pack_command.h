@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace velumbra::packer {
 
@@ -14,6 +16,12 @@ struct PackRequest {
   std::string output_path;
   // The vendor's update key (a PEM public key file); required when EX_Create_Update is on.
   std::string update_key_path;
+  // Packs despite problems in the options file (unknown keys, wrong types, values out of
+  // range), as files written for other versions need; the problems become warnings.
+  bool allow_unknown = false;
+  // Stamped as EX_BuildTime when the file leaves it out (an OLE Automation date); the
+  // packing time when unset.
+  std::optional<double> build_time;
 };
 
 struct PackProgress {
@@ -28,7 +36,9 @@ using ProgressSink = std::function<void(const PackProgress&)>;
 // Options files beyond this are refused before they are read.
 inline constexpr std::uintmax_t kMaxOptionsFileSize = 64 * 1024 * 1024;
 
-// Throws PackError with a message for the user. The output appears only when complete.
-void PackApplication(const PackRequest& request, const ProgressSink& progress);
+// Throws PackError with a message for the user, one line per problem of the options file.
+// The output appears only when complete. Returns the warnings: with allow_unknown, the
+// problems of the options file.
+std::vector<std::string> PackApplication(const PackRequest& request, const ProgressSink& progress);
 
 }  // namespace velumbra::packer

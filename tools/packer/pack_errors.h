@@ -2,6 +2,8 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace velumbra::packer {
 
@@ -14,6 +16,19 @@ class PackError : public std::runtime_error {
 class UsageError : public PackError {
  public:
   using PackError::PackError;
+};
+
+// An options file with problems: one line per problem, each naming the file, line and key.
+class OptionsRefused : public PackError {
+ public:
+  explicit OptionsRefused(const std::vector<std::string>& lines) : PackError(Joined(lines)) {}
+
+ private:
+  static std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    return text;
+  }
 };
 
 }  // namespace velumbra::packer

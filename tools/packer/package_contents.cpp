@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/hotkey_text.h"
+#include "extras/ole_date_time.h"
 #include "payload/option_set.h"
 #include "payload/payload_footer.h"
 #include "payload/zip_directory.h"
@@ -61,6 +63,17 @@ class PackagedArchive {
 
 constexpr std::size_t kExtractChunk = std::size_t{1} << 20;
 
+// What a stored value means where the number alone says little: the build time as a date,
+// the hotkey as its keys.
+std::string ValueNote(const std::string& key, const OptionSet& options) {
+  std::string note;
+  if (key == "EX_BuildTime") note = FormatOleDateTime(options.EX_BuildTime);
+  if (key == "EX_Hotkey" && options.EX_Hotkey > 0) {
+    note = HotKeyText(static_cast<std::uint32_t>(options.EX_Hotkey));
+  }
+  return note.empty() ? note : " (" + note + ")";
+}
+
 const char* MethodName(std::uint16_t method) {
   return method == 0 ? "stored" : method == 8 ? "deflated" : "other";
 }
@@ -77,7 +90,7 @@ void InspectPackage(const std::string& utf8_path, std::ostream& out) {
     // The exit password guards the running app; a listing must not give it away.
     const bool secret = key == "EX_ExitPassword" && !value.empty();
     out << "  " << key << " = " << (secret ? "(set, not shown)" : EscapedForTerminal(value))
-        << "\n";
+        << ValueNote(key, options) << "\n";
   }
   PackagedArchive archive(utf8_path);
   const ZipDirectory directory = ZipDirectory::Read(archive.stream());

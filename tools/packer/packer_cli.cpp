@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/file_stream.h"
 #include "platform/utf8_path.h"
 #include "tools/packer/command_line.h"
+#include "tools/packer/init_command.h"
+#include "tools/packer/options_schema.h"
 #include "tools/packer/pack_command.h"
 #include "tools/packer/pack_errors.h"
 #include "tools/packer/package_contents.h"
@@ -27,10 +30,16 @@ namespace {
 constexpr const char* kUsage =
     "usage:\n"
     "  velumbra-pack pack --shell SHELL --content FOLDER --options OPTIONS.json --output APP\n"
-    "                    [--update-key PUBLIC.pem]\n"
+    "                    [--update-key PUBLIC.pem] [--allow-unknown]\n"
     "      Packs a built shell (Windows .exe or Linux executable), a folder of web content\n"
     "      and an options file into one executable APP. With EX_Create_Update on, the\n"
     "      vendor's public update key is required; it is sealed in with the options.\n"
+    "      An options file with unknown keys or wrong values is refused, one line per\n"
+    "      problem; --allow-unknown packs it anyway and prints them as warnings.\n"
+    "  velumbra-pack init FOLDER\n"
+    "      Writes a starter app into a new or empty FOLDER: content, options file, schema.\n"
+    "  velumbra-pack schema [--markdown]\n"
+    "      Prints the JSON Schema of the options file, or with --markdown its reference.\n"
     "  velumbra-pack keygen --private PRIVATE.pem --public PUBLIC.pem\n"
     "      Makes a new update key pair (ECDSA P-256); the private key file is readable by\n"
     "      its owner only. Existing files are never overwritten.\n"
@@ -86,15 +95,31 @@ class ProgressPrinter {
   std::uint64_t last_percent_ = 101;  // no percentage printed yet
 };
 
-int RunPack(const CommandLine& line, std::ostream& out) {
+int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
   PackRequest request;
   request.shell_path = line.Required("shell");
   request.content_folder = line.Required("content");
   request.options_path = line.Required("options");
   request.output_path = line.Required("output");
   request.update_key_path = line.Optional("update-key").value_or("");
-  PackApplication(request, ProgressPrinter());
+  request.allow_unknown = line.Has("allow-unknown");
+  for (const std::string& warning : PackApplication(request, ProgressPrinter())) {
+    err << "velumbra-pack: " << warning << "\n";
+  }
   out << "packed " << request.output_path << "\n";
+  return 0;
+}
+
+int RunInit(const CommandLine& line, std::ostream& out) {
+  if (line.positional.size() != 1 || !line.options.empty()) throw UsageError(UsageOf("init"));
+  WriteStarterApp(line.positional[0]);
+  out << "wrote a starter app into " << line.positional[0] << "\n";
+  return 0;
+}
+
+int RunSchema(const CommandLine& line, std::ostream& out) {
+  if (!line.positional.empty() || !line.options.empty()) throw UsageError(UsageOf("schema"));
+  out << (line.Has("markdown") ? OptionsReferenceMarkdown() : OptionsSchemaJson());
   return 0;
 }
 
@@ -233,7 +258,7 @@ int RunServe(const CommandLine& line, std::ostream& out) {
 
 bool AsksForHelp(const std::string& word) { return word == "--help" || word == "-h"; }
 
-int Run(const std::vector<std::string>& words, std::ostream& out) {
+int Run(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   if (words.empty()) throw UsageError(kUsage);
   const std::string& verb = words[0];
   if (verb == "help" || AsksForHelp(verb)) {
@@ -245,8 +270,11 @@ int Run(const std::vector<std::string>& words, std::ostream& out) {
     out << UsageOf(verb);
     return 0;
   }
-  const CommandLine line = ParseCommandLine({words.begin() + 1, words.end()});
-  if (verb == "pack") return RunPack(line, out);
+  const CommandLine line =
+      ParseCommandLine({words.begin() + 1, words.end()}, {"allow-unknown", "markdown"});
+  if (verb == "pack") return RunPack(line, out, err);
+  if (verb == "init") return RunInit(line, out);
+  if (verb == "schema") return RunSchema(line, out);
   if (verb == "inspect") return RunInspect(line, out);
   if (verb == "extract") return RunExtract(line, out);
   if (verb == "add-resource") return RunAddResource(line, out);
@@ -260,12 +288,16 @@ int Run(const std::vector<std::string>& words, std::ostream& out) {
 
 int RunPackerCommand(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   try {
-    return Run(words, out);
+    return Run(words, out, err);
   } catch (const UsageError& error) {
     err << "velumbra-pack: " << error.what() << "\n";
     return 2;
   } catch (const std::exception& error) {
-    err << "velumbra-pack: " << error.what() << "\n";
+    // One line per problem, each marked as the packer's.
+    std::istringstream lines(error.what());
+    for (std::string message; std::getline(lines, message);) {
+      err << "velumbra-pack: " << message << "\n";
+    }
     return 1;
   }
 }
