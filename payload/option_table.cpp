@@ -87,8 +87,12 @@ const std::array<OptionSpec, 56>& Table() {
               "File name the executable must keep while online update is on; a renamed copy "
               "refuses to start.",
               kBoth),
-        Ranged(VELUMBRA_OPTION(EX_Language_ID), {1, 2},
-               "Language of the shell's texts: 1 Chinese, 2 English.", kBoth),
+        // 0 and 3 are not mistakes: the shell has defined texts for them too.
+        Ranged(VELUMBRA_OPTION(EX_Language_ID), {0, 3},
+               "Language of the shell's texts: 1 Chinese, 2 English; 0 (left out) mostly "
+               "Chinese; 3 stands for any other language, for which some texts stay empty "
+               "(no About item in the system menu).",
+               kBoth),
         Plain(VELUMBRA_OPTION(EX_Title_String), "Caption of the main window.", kBoth),
         Plain(VELUMBRA_OPTION(EX_Title_Mode), "No visible effect.", kNeither),
         Plain(VELUMBRA_OPTION(EX_Title_MinButton), "Minimize button on the title bar.", kBoth),
@@ -99,8 +103,10 @@ const std::array<OptionSpec, 56>& Table() {
         Plain(VELUMBRA_OPTION(EX_Splash_Detail), "Detail line of the splash window.", kBoth),
         Plain(VELUMBRA_OPTION(EX_Splash_Image),
               "Picture of the splash window: Base64 of the picture file's bytes.", kBoth),
-        Ranged(VELUMBRA_OPTION(EX_SplashDelay), {0, 3600},
-               "Seconds the splash stays up once the first page has loaded.", kBoth),
+        Ranged(VELUMBRA_OPTION(EX_SplashDelay), {-3600, 3600},
+               "Seconds the splash stays up once the first page has loaded; 0 or less closes it "
+               "at the first second after the page has loaded.",
+               kBoth),
         Ranged(VELUMBRA_OPTION(EX_SplashScale), {1, 100},
                "Splash size in percent of the screen's width and height.", kBoth),
         Plain(VELUMBRA_OPTION(EX_Version),

@@ -974,9 +974,7 @@ class LinuxShellLookTest(DesktopTest):
         self.desktop.wait_for(lambda: self.frame(splash)[2:] == (640, 400), 30, "the splash size")
 
     def test_other_languages_have_no_empty_menu_and_message_boxes_show_their_icon(self):
-        # A language the packer refuses: packed the lenient way, as for a file from elsewhere.
-        shell = self.launch_loaded({"EX_Language_ID": 3, "EX_Confirm_on_Exit": True},
-                                   pack_args=("--allow-unknown",))
+        shell = self.launch_loaded({"EX_Language_ID": 3, "EX_Confirm_on_Exit": True})
         roles = self.a11y.elements(shell.pid, "Velumbra example")
         self.assertNotIn("toggle button", [role for role, _ in roles])  # the menu's button
         self.a11y.activate(shell.pid, "Velumbra example", "Close")
