@@ -320,15 +320,23 @@ class LinuxShellTest(DesktopTest):
     """The desktop shell: window, browser, tabs, keys, host object, single instance, autostart."""
 
     def test_start_page_comes_from_the_local_server_with_the_window_options(self):
+        # Classic scripts at a path without an extension and with one outside the media-type
+        # table are served as application/octet-stream; the engine runs them all the same.
         content = self.content({"index.html": "<title>index.html</title><script>"
                                 "document.addEventListener('DOMContentLoaded', () => "
-                                "report('href', location.href));</script>"})
+                                "report('href', location.href));</script>"
+                                "<script src='js/boot'></script><script src='js/boot.tpl'></script>"
+                                "<script>report('classic', String(window.ranScripts));</script>"})
+        (content / "js").mkdir()
+        (content / "js" / "boot").write_text("window.ranScripts = ['boot'];", encoding="utf-8")
+        (content / "js" / "boot.tpl").write_text("window.ranScripts.push('tpl');", encoding="utf-8")
         packaged = self.pack(self.shell(), {"EX_Title_String": "Window caption test",
                                             "EX_Init_Width": 900, "EX_init_Height": 640,
                                             "EX_Init_Pos_Center": False}, content=content)
         shell = self.launch(packaged)
         href = self.reports.next_report("href")
         self.assertRegex(href, r"^http://localhost:\d+/Velumbra/\d{18,19}/index\.html$")
+        self.assertEqual(self.reports.next_report("classic"), "boot,tpl")
         window = shell.wait_until_loaded()
         self.assertEqual(self.desktop.window_name(window), "Window caption test")
         self.assertEqual(self.desktop.window_size(window), (900, 640))  # title bar included
