@@ -369,6 +369,29 @@ class LinuxShellTest(DesktopTest):
         self.assertIn('"        Velumbra   |   SECOND PAGE "', captions)
         # Still one window: the new page is a tab, not a window of its own.
         self.assertEqual(len(self.desktop.visible_windows_of(shell.pid)), 1)
+        # The active tab's caption is teal, the other one is not: the teal letters move to the
+        # first tab when it is chosen.
+        left, top, width, _ = self.desktop.window_frame(window)
+        tab_row = (left, top, width, 160)
+        second_active = self.desktop.wait_for(lambda: self.teal_letters(tab_row), 30,
+                                              "a teal caption")
+        row = top + round(sum(y for _, y in second_active) / len(second_active))
+        self.desktop.run(["xdotool", "mousemove", str(left + 40), str(row), "click", "1"])
+
+        def teal_left_of_the_second_tab():
+            letters = self.teal_letters(tab_row)
+            moved = letters and max(x for x, _ in letters) < min(x for x, _ in second_active)
+            return letters if moved else None
+        self.desktop.wait_for(teal_left_of_the_second_tab, 30, "the teal caption on the first tab")
+
+    def teal_letters(self, rect):
+        """Where teal (0, 128, 128) letters are drawn in rect, relative to its corner; a few
+        anti-aliased pixels do not count as letters."""
+        pixels = self.desktop.capture(rect)
+        width = rect[2]
+        found = [(i % width, i // width) for i, (r, g, b) in enumerate(pixels)
+                 if r <= 40 and 96 <= g <= 160 and abs(g - b) <= 12]
+        return found if len(found) >= 12 else []
 
     def keys_seen_by_the_page(self, options):
         content = self.content({"index.html": "<input id=field autofocus><script>"
@@ -627,6 +650,12 @@ class LinuxShellWindowsTest(DesktopTest):
                 profile = appdata / "Velumbra_Child" / path_hash("app") / "EBWebView"
                 if way_out == "close box":
                     self.assertTrue(profile.is_dir(), "the engine keeps its data in the profile")
+                    # Read-only marks do not keep anything in the profile.
+                    sealed = profile / "sealed"
+                    sealed.mkdir()
+                    (sealed / "read-only.txt").write_text("r", encoding="utf-8")
+                    (sealed / "read-only.txt").chmod(0o444)
+                    sealed.chmod(0o555)
                     self.a11y.activate(shell.pid, "Clear test", "Close")
                 elif way_out == "tray":
                     tray = StatusNotifierHost(self.desktop.bus_address)
