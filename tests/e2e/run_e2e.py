@@ -470,6 +470,16 @@ class LinuxShellTest(DesktopTest):
         off = self.pack(self.shell(), {"EX_Autostartonboot": False})
         self.launch(off, appdata).wait_until_loaded()
         self.assertFalse(entry.exists())
+        # A folder in the entry's place fails the write: the plain message box says so, with
+        # the program's name as its caption and no icon.
+        entry.mkdir()
+        failing = self.launch(self.pack(self.shell(), {"EX_Autostartonboot": True}), appdata)
+        texts = self.a11y.wait_for_texts(failing.pid, "app")
+        self.assertTrue(any(text.startswith("操作失败：") and
+                            text.endswith("\r提示：所有用户自启动需要管理员权限") for text in texts), texts)
+        self.assertNotIn("icon", [role for role, _ in self.a11y.elements(failing.pid, "app")])
+        self.a11y.activate(failing.pid, "app", "OK")
+        failing.wait_until_loaded()
 
 
 class LinuxShellWindowsTest(DesktopTest):
