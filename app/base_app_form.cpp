@@ -402,9 +402,14 @@ void TBase_APP_Form::WebViewDocumentTitleChanged(BrowserControl& sender) {
     view_.TabStrip().SetTabCaption(index, TabCaptionFromTitle(sender.DocumentTitle()));
 }
 
-void TBase_APP_Form::WebViewDomContentLoaded(BrowserControl& /*sender*/) {
+void TBase_APP_Form::WebViewDomContentLoaded(BrowserControl& sender) {
   SetPageLoadedFlag(true);
   view_.MarkPageLoaded();
+  if (!first_landing_checked_ && options_.EX_Supports_API) {
+    first_landing_checked_ = true;
+    if (const auto note = LandingOutsideTrustedOrigin(StartUrl(), sender.CurrentUri()))
+      DebugLog(*note);
+  }
 }
 
 void TBase_APP_Form::WebViewNewWindowRequested(BrowserControl& sender, const std::string& uri) {
