@@ -3,7 +3,6 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
-#include <system_error>
 #include <thread>
 
 #include "app/hotkey_code.h"
@@ -16,6 +15,8 @@
 #include "app/window_position.h"
 #include "browser/engine_folder.h"
 #include "browser/tab_caption.h"
+#include "extras/folder_removal.h"
+#include "extras/log_file.h"
 #include "platform/utf8_path.h"
 
 namespace velumbra {
@@ -147,8 +148,9 @@ void TBase_APP_Form::FormDestroy() {
   if (!profile) return;
   // Give the engine's processes a moment to let go of the profile's files.
   std::this_thread::sleep_for(kExitClearingWait);
-  std::error_code ignored;  // files that cannot be deleted stay
-  std::filesystem::remove_all(*profile, ignored);
+  const auto remains = RemoveFolderTree(*profile);  // what the engine still holds stays
+  if (!remains.empty())
+    DebugLog("Profile folder not wholly deleted at exit: " + RemainsText(remains));
 }
 
 BrowserEvents TBase_APP_Form::EventsFor(bool with_title) {
@@ -405,9 +407,14 @@ void TBase_APP_Form::WebViewDocumentTitleChanged(BrowserControl& sender) {
     view_.TabStrip().SetTabCaption(index, TabCaptionFromTitle(sender.DocumentTitle()));
 }
 
-void TBase_APP_Form::WebViewDomContentLoaded(BrowserControl& /*sender*/) {
+void TBase_APP_Form::WebViewDomContentLoaded(BrowserControl& sender) {
   SetPageLoadedFlag(true);
   view_.MarkPageLoaded();
+  if (!first_landing_checked_ && options_.EX_Supports_API) {
+    first_landing_checked_ = true;
+    if (const auto note = LandingOutsideTrustedOrigin(StartUrl(), sender.CurrentUri()))
+      DebugLog(*note);
+  }
 }
 
 void TBase_APP_Form::WebViewNewWindowRequested(BrowserControl& sender, NewWindowRequest& request) {

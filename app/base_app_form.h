@@ -88,6 +88,7 @@ class TBase_APP_Form {
   std::string start_url_;
   std::unique_ptr<BrowserControl> WebView_;
   bool shown_once_ = false;
+  bool first_landing_checked_ = false;  // the first page's origin, logged once if it differs
   bool window_destroyed_ = false;
   std::optional<WindowRect> hidden_bounds_;
 };

@@ -23,7 +23,8 @@
 
 namespace velumbra {
 
-enum class MessageKind { Information, Warning, Error, Question };
+// `Plain` is the platform's plain message box: no icon of any kind.
+enum class MessageKind { Information, Warning, Error, Question, Plain };
 
 // The notification-area icon with the tray menu.
 class TrayIcon {

@@ -1,11 +1,12 @@
 #include "app/instance_activation.h"
 
 #include "payload/path_hash.h"
+#include "platform/path_identity.h"
 
 namespace velumbra {
 
 std::string InstanceSlotName(const std::string& executable_path) {
-  return "Base_APP" + PathHash(executable_path);
+  return "Base_APP" + PathHash(platform::PathIdentityText(executable_path));
 }
 
 bool ActivatePreviousInstance(platform::InstanceSlot& slot, std::uint32_t own_window,

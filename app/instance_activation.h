@@ -19,6 +19,8 @@ class InstanceWindows {
 };
 
 // "Base_APP" followed by PathHash of the executable's full path: one slot per application.
+// The path is taken as its file system compares paths, so on Windows two spellings that
+// differ only in letter case are the same application (PathIdentityText).
 std::string InstanceSlotName(const std::string& executable_path);
 
 // True when another registered instance was found and activated; false when this process

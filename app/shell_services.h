@@ -23,7 +23,7 @@ class ShellMessages {
   // Runs a window event's handler the way the platform runs event handlers: an error that
   // escapes it is shown in the default error box and the application goes on.
   virtual void RunGuarded(const std::function<void()>& handler) = 0;
-  // The platform's plain message box (caption "提示").
+  // The platform's plain message box: no icon, the application's title as its caption.
   virtual void ShowMessage(const std::string& text) = 0;
   virtual void ShowInformation(const std::string& text, const std::string& caption) = 0;
   virtual void ShowError(const std::string& text, const std::string& caption) = 0;

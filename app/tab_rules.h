@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "app/dialog_description.h"
+
 namespace velumbra {
+
+// The active tab's caption is teal in every theme; the other captions keep the window's text
+// colour.
+inline constexpr RgbColour kActiveTabCaptionColour{0, 128, 128};
 
 // The first tab whose current address equals `url` exactly.
 std::optional<int> FindTabByUri(const std::vector<std::string>& tab_uris, const std::string& url);

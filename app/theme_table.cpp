@@ -50,7 +50,6 @@ std::string ThemeCss(const Theme& theme, std::string_view style_class) {
   rule(scope + " label", "color", theme.text);
   rule(scope + " headerbar, " + scope + ".titlebar", "background", theme.title_background);
   rule(scope + " headerbar label", "color", theme.title_text);
-  rule(scope + " notebook tab:checked label", "color", theme.accent);
   rule(scope + " button", "border-color", theme.accent);
   if (!theme.button_background.empty()) rule(scope + " button", "background-image", "none");
   rule(scope + " button", "background-color", theme.button_background);

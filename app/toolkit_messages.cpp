@@ -15,7 +15,7 @@ void ToolkitMessages::RunGuarded(const std::function<void()>& handler) {
 }
 
 void ToolkitMessages::ShowMessage(const std::string& text) {
-  toolkit_.ShowMessage(MessageKind::Information, text, "提示");
+  toolkit_.ShowMessage(MessageKind::Plain, text, toolkit_.ApplicationName());
 }
 
 void ToolkitMessages::ShowInformation(const std::string& text, const std::string& caption) {

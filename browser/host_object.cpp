@@ -47,6 +47,15 @@ std::string OriginOfUrl(std::string_view url) {
 
 std::string TrustedHostOrigin(const std::string& start_url) { return OriginOfUrl(start_url); }
 
+std::optional<std::string> LandingOutsideTrustedOrigin(const std::string& start_url,
+                                                       const std::string& landed_url) {
+  const std::string trusted = TrustedHostOrigin(start_url);
+  const std::string landed = OriginOfUrl(landed_url);
+  if (landed == trusted) return std::nullopt;
+  return "The start address " + start_url + " led to " + landed_url +
+         ": the host object answers only pages of " + (trusted.empty() ? "no origin" : trusted);
+}
+
 TmyAutomation::TmyAutomation(HostActions actions, std::string trusted_origin)
     : actions_(std::move(actions)), trusted_origin_(std::move(trusted_origin)) {}
 

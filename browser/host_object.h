@@ -53,6 +53,12 @@ std::string OriginOfUrl(std::string_view url);
 // The origin whose top-level documents may call the object: the start page's.
 std::string TrustedHostOrigin(const std::string& start_url);
 
+// A log line when the first page landed on another origin than the start address's (a start
+// address in URL mode that redirects elsewhere): the object stays with the start address's
+// origin, so the landed page's calls are refused. Nothing when the origins agree.
+std::optional<std::string> LandingOutsideTrustedOrigin(const std::string& start_url,
+                                                       const std::string& landed_url);
+
 class TmyAutomation {
  public:
   TmyAutomation(HostActions actions, std::string trusted_origin);

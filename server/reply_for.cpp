@@ -49,10 +49,12 @@ std::optional<HttpReply> ImmediateReplyWithoutHeaders(
 }
 
 // The segment in the path is the only barrier against another site's page loading the
-// content through the user's browser; these keep such loads out where the browser can.
+// content through the user's browser; this keeps such loads out where the browser can. The
+// type is left to the engine's usual sniffing rules: the content is the vendor's own, and a
+// classic script at a path without a known extension (served as application/octet-stream)
+// must still run.
 HttpReply WithProtectionHeaders(HttpReply reply) {
   reply.headers.emplace_back("Cross-Origin-Resource-Policy", "same-origin");
-  reply.headers.emplace_back("X-Content-Type-Options", "nosniff");
   return reply;
 }
 

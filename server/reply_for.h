@@ -13,8 +13,7 @@ namespace velumbra {
 // The reply to `request` for a server serving under `base_path`: 400 for a malformed request
 // (a NUL in the path, Host or Range, or a head the server marked malformed), 404 outside the
 // base path, both without asking the handler; the handler's reply inside it, 500 when the
-// handler throws. Every reply says that other sites may not embed it and that its type is not
-// to be guessed.
+// handler throws. Every reply says that other sites may not embed it.
 HttpReply ReplyFor(std::string_view base_path, const RequestHandlerFunction& handler,
                    const HttpRequest& request);
 

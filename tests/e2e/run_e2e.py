@@ -362,15 +362,23 @@ class LinuxShellTest(DesktopTest):
         self.assertEqual(shell.wait_for_exit(), 0)
 
     def test_start_page_comes_from_the_local_server_with_the_window_options(self):
+        # Classic scripts at a path without an extension and with one outside the media-type
+        # table are served as application/octet-stream; the engine runs them all the same.
         content = self.content({"index.html": "<title>index.html</title><script>"
                                 "document.addEventListener('DOMContentLoaded', () => "
-                                "report('href', location.href));</script>"})
+                                "report('href', location.href));</script>"
+                                "<script src='js/boot'></script><script src='js/boot.tpl'></script>"
+                                "<script>report('classic', String(window.ranScripts));</script>"})
+        (content / "js").mkdir()
+        (content / "js" / "boot").write_text("window.ranScripts = ['boot'];", encoding="utf-8")
+        (content / "js" / "boot.tpl").write_text("window.ranScripts.push('tpl');", encoding="utf-8")
         packaged = self.pack(self.shell(), {"EX_Title_String": "Window caption test",
                                             "EX_Init_Width": 900, "EX_init_Height": 640,
                                             "EX_Init_Pos_Center": False}, content=content)
         shell = self.launch(packaged)
         href = self.reports.next_report("href")
         self.assertRegex(href, r"^http://localhost:\d+/Velumbra/\d{18,19}/index\.html$")
+        self.assertEqual(self.reports.next_report("classic"), "boot,tpl")
         window = shell.wait_until_loaded()
         self.assertEqual(self.desktop.window_name(window), "Window caption test")
         self.assertEqual(self.desktop.window_size(window), (900, 640))  # title bar included
@@ -403,6 +411,29 @@ class LinuxShellTest(DesktopTest):
         self.assertIn('"        Velumbra   |   SECOND PAGE "', captions)
         # Still one window: the new page is a tab, not a window of its own.
         self.assertEqual(len(self.desktop.visible_windows_of(shell.pid)), 1)
+        # The active tab's caption is teal, the other one is not: the teal letters move to the
+        # first tab when it is chosen.
+        left, top, width, _ = self.desktop.window_frame(window)
+        tab_row = (left, top, width, 160)
+        second_active = self.desktop.wait_for(lambda: self.teal_letters(tab_row), 30,
+                                              "a teal caption")
+        row = top + round(sum(y for _, y in second_active) / len(second_active))
+        self.desktop.run(["xdotool", "mousemove", str(left + 40), str(row), "click", "1"])
+
+        def teal_left_of_the_second_tab():
+            letters = self.teal_letters(tab_row)
+            moved = letters and max(x for x, _ in letters) < min(x for x, _ in second_active)
+            return letters if moved else None
+        self.desktop.wait_for(teal_left_of_the_second_tab, 30, "the teal caption on the first tab")
+
+    def teal_letters(self, rect):
+        """Where teal (0, 128, 128) letters are drawn in rect, relative to its corner; a few
+        anti-aliased pixels do not count as letters."""
+        pixels = self.desktop.capture(rect)
+        width = rect[2]
+        found = [(i % width, i // width) for i, (r, g, b) in enumerate(pixels)
+                 if r <= 40 and 96 <= g <= 160 and abs(g - b) <= 12]
+        return found if len(found) >= 12 else []
 
     def test_tab_mode_new_tabs_keep_their_opener_and_form_posts(self):
         content = self.content({
@@ -498,6 +529,16 @@ class LinuxShellTest(DesktopTest):
         off = self.pack(self.shell(), {"EX_Autostartonboot": False})
         self.launch(off, appdata).wait_until_loaded()
         self.assertFalse(entry.exists())
+        # A folder in the entry's place fails the write: the plain message box says so, with
+        # the program's name as its caption and no icon.
+        entry.mkdir()
+        failing = self.launch(self.pack(self.shell(), {"EX_Autostartonboot": True}), appdata)
+        texts = self.a11y.wait_for_texts(failing.pid, "app")
+        self.assertTrue(any(text.startswith("操作失败：") and
+                            text.endswith("\r提示：所有用户自启动需要管理员权限") for text in texts), texts)
+        self.assertNotIn("icon", [role for role, _ in self.a11y.elements(failing.pid, "app")])
+        self.a11y.activate(failing.pid, "app", "OK")
+        failing.wait_until_loaded()
 
 
 class LinuxShellWindowsTest(DesktopTest):
@@ -678,6 +719,12 @@ class LinuxShellWindowsTest(DesktopTest):
                 profile = appdata / "Velumbra_Child" / path_hash("app") / "EBWebView"
                 if way_out == "close box":
                     self.assertTrue(profile.is_dir(), "the engine keeps its data in the profile")
+                    # Read-only marks do not keep anything in the profile.
+                    sealed = profile / "sealed"
+                    sealed.mkdir()
+                    (sealed / "read-only.txt").write_text("r", encoding="utf-8")
+                    (sealed / "read-only.txt").chmod(0o444)
+                    sealed.chmod(0o555)
                     self.a11y.activate(shell.pid, "Clear test", "Close")
                 elif way_out == "tray":
                     tray = StatusNotifierHost(self.desktop.bus_address)

@@ -57,7 +57,8 @@ class FakeDesktopToolkit final : public DesktopToolkit {
 
   std::string ApplicationName() override { return "Viewer"; }
 
-  void ShowMessage(MessageKind, const std::string& text, const std::string& caption) override {
+  void ShowMessage(MessageKind kind, const std::string& text, const std::string& caption) override {
+    message_kinds.push_back(kind);
     Note("message " + caption + ": " + text);
   }
   bool AskYesNo(MessageKind, const std::string& text, const std::string& caption, bool) override {
@@ -150,6 +151,7 @@ class FakeDesktopToolkit final : public DesktopToolkit {
   // What the test sets.
   std::function<void()> while_running;  // the message loop's work
   bool answer_yes = false;
+  std::vector<MessageKind> message_kinds;  // of every ShowMessage, in order
   std::string typed_password;
 
   // What the session did.

@@ -22,6 +22,21 @@ TEST(HostObjectTest, OriginsAreComparedAsBrowsersReportThem) {
   for (const auto& [url, origin] : cases) EXPECT_EQ(OriginOfUrl(url), origin) << url;
 }
 
+TEST(HostObjectTest, AFirstPageOnAnotherOriginThanTheStartAddressIsNamed) {
+  const std::string start = "https://app.example.org/start";
+  EXPECT_EQ(LandingOutsideTrustedOrigin(start, "https://APP.example.org:443/home?x=1"),
+            std::nullopt);
+  EXPECT_EQ(LandingOutsideTrustedOrigin(start, "https://login.example.org/sign-in"),
+            "The start address https://app.example.org/start led to "
+            "https://login.example.org/sign-in: the host object answers only pages of "
+            "https://app.example.org");
+  EXPECT_TRUE(LandingOutsideTrustedOrigin(start, "http://app.example.org/start"));   // scheme
+  EXPECT_TRUE(LandingOutsideTrustedOrigin(start, "https://app.example.org:8443/"));  // port
+  EXPECT_EQ(LandingOutsideTrustedOrigin("start.html", "https://example.org/"),
+            "The start address start.html led to https://example.org/: the host object "
+            "answers only pages of no origin");
+}
+
 struct Calls {
   int terminations = 0, power_offs = 0, log_offs = 0, reboots = 0;
 };

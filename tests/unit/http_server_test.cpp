@@ -209,7 +209,8 @@ TEST_F(HttpServerTest, NulsAndRepeatedHostsAreBadRequestsThatNeverReachTheHandle
   EXPECT_EQ(Fetch(base + "index.html").status, 200);
 }
 
-TEST_F(HttpServerTest, RepliesMayNotBeEmbeddedByOtherSitesNorSniffed) {
+// The type is not marked "nosniff": a classic script at a path without a known extension runs.
+TEST_F(HttpServerTest, RepliesMayNotBeEmbeddedByOtherSitesAndLeaveSniffingToTheEngine) {
   StartWith([](const HttpRequest&) { return PatternReply(10); });
   std::vector<std::string> targets = {std::string(kBasePath) + "a.js"};
   // Wine's http.sys leaves a request outside the registered URLs unanswered (real http.sys
@@ -219,7 +220,7 @@ TEST_F(HttpServerTest, RepliesMayNotBeEmbeddedByOtherSitesNorSniffed) {
     SCOPED_TRACE(target);
     const RawHttpReply reply = Fetch(target);
     EXPECT_EQ(reply.headers.at("cross-origin-resource-policy"), "same-origin");
-    EXPECT_EQ(reply.headers.at("x-content-type-options"), "nosniff");
+    EXPECT_EQ(reply.headers.count("x-content-type-options"), 0u);
   }
 }
 
@@ -241,7 +242,7 @@ TEST_F(HttpServerTest, ImmediateRepliesNeedNoFullHandler) {
   EXPECT_EQ(cached.status, 200);
   EXPECT_EQ(cached.headers.at("content-type"), "text/javascript");
   EXPECT_EQ(cached.body.size(), 20u);
-  EXPECT_EQ(cached.headers.at("x-content-type-options"), "nosniff");
+  EXPECT_EQ(cached.headers.at("cross-origin-resource-policy"), "same-origin");
   EXPECT_EQ(full_calls.load(), 0);
 
   const RawHttpReply other = Fetch(std::string(kBasePath) + "other.js");

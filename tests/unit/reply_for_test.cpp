@@ -70,7 +70,7 @@ TEST(ReplyForTest, BaseAndHandlerFailuresDecideTheReply) {
     EXPECT_EQ(reply.content_type, c.status == 200 ? "text/html" : "text/plain; charset=utf-8");
     EXPECT_EQ(BodyText(reply), c.body);
     const std::vector<std::pair<std::string, std::string>> guards = {
-        {"Cross-Origin-Resource-Policy", "same-origin"}, {"X-Content-Type-Options", "nosniff"}};
+        {"Cross-Origin-Resource-Policy", "same-origin"}};
     EXPECT_EQ(reply.headers, guards);
   }
 }

@@ -314,5 +314,19 @@ TEST_F(ShellSessionTest, TheSplashClosesAfterThePageAndItsDelayOrAtTwentySeconds
   }
 }
 
+// The platform's plain message box: no icon, the application's title as the caption.
+TEST_F(ShellSessionTest, AFailedAutostartChangeIsShownInThePlainBox) {
+  platform_.options.EX_Autostartonboot = true;
+  platform_.autostart.error = "access denied";
+  toolkit_.while_running = [this] { toolkit_.QuitSoon(); };
+
+  EXPECT_EQ(Run(toolkit_), 0);
+
+  const std::string shown =
+      "message Viewer: 操作失败：access denied\r提示：所有用户自启动需要管理员权限";
+  EXPECT_EQ(std::count(journal_.begin(), journal_.end(), shown), 1);
+  EXPECT_EQ(toolkit_.message_kinds, std::vector<MessageKind>{MessageKind::Plain});
+}
+
 }  // namespace
 }  // namespace velumbra

@@ -32,6 +32,8 @@ GtkMessageType MessageTypeOf(MessageKind kind) {
       return GTK_MESSAGE_ERROR;
     case MessageKind::Question:
       return GTK_MESSAGE_QUESTION;
+    case MessageKind::Plain:
+      return GTK_MESSAGE_OTHER;
     case MessageKind::Information:
       break;
   }
@@ -46,6 +48,8 @@ const char* MessageIconOf(MessageKind kind) {
       return "dialog-error";
     case MessageKind::Question:
       return "dialog-question";
+    case MessageKind::Plain:
+      return nullptr;
     case MessageKind::Information:
       break;
   }
@@ -53,12 +57,14 @@ const char* MessageIconOf(MessageKind kind) {
 }
 
 // GTK 3 message boxes show no picture of their kind; a message box of the other desktop
-// does, so the icon goes in front of the text.
+// does, so the icon goes in front of the text. The plain box has none.
 void AddMessageIcon(GtkWidget* dialog, MessageKind kind) {
+  const char* icon_name = MessageIconOf(kind);
+  if (icon_name == nullptr) return;
   GtkWidget* text_area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
   GtkWidget* row = gtk_widget_get_parent(text_area);
   if (row == nullptr || !GTK_IS_BOX(row)) return;
-  GtkWidget* icon = gtk_image_new_from_icon_name(MessageIconOf(kind), GTK_ICON_SIZE_DIALOG);
+  GtkWidget* icon = gtk_image_new_from_icon_name(icon_name, GTK_ICON_SIZE_DIALOG);
   gtk_widget_set_valign(icon, GTK_ALIGN_START);
   gtk_box_pack_start(GTK_BOX(row), icon, FALSE, FALSE, 0);
   gtk_box_reorder_child(GTK_BOX(row), icon, 0);

@@ -2,9 +2,31 @@
 
 #include <utility>
 
+#include "app/tab_rules.h"
 #include "toolkit/gtk/x11_window_gtk.h"
 
 namespace velumbra {
+
+namespace {
+
+// Pango's colour channels are 16 bits wide.
+guint16 PangoChannel(std::uint8_t value) { return static_cast<guint16>(value * 257); }
+
+// A colour of the label's own, above whatever the theme gives labels; none for the theme's.
+void SetCaptionColour(GtkWidget* label, const RgbColour* colour) {
+  if (colour == nullptr) {
+    gtk_label_set_attributes(GTK_LABEL(label), nullptr);
+    return;
+  }
+  PangoAttrList* attributes = pango_attr_list_new();
+  pango_attr_list_insert(
+      attributes, pango_attr_foreground_new(PangoChannel(colour->red), PangoChannel(colour->green),
+                                            PangoChannel(colour->blue)));
+  gtk_label_set_attributes(GTK_LABEL(label), attributes);
+  pango_attr_list_unref(attributes);
+}
+
+}  // namespace
 
 GtkTabStrip::GtkTabStrip(GtkWidget* window, GtkWidget* client, const MainWindowEvents& events)
     : window_(window), client_(client), events_(events) {}
@@ -72,6 +94,7 @@ void GtkTabStrip::RemoveTab(int index) {
   gtk_notebook_remove_page(GTK_NOTEBOOK(notebook_), index);
   pages_.erase(pages_.begin() + index);
   UpdateCloseButtons();
+  UpdateCaptionColours();
   PublishTabCaptions();
 }
 
@@ -123,6 +146,14 @@ void GtkTabStrip::UpdateCloseButtons() {
   }
 }
 
+// The active tab's caption in teal, the others in the window's text colour.
+void GtkTabStrip::UpdateCaptionColours() {
+  const int active = ActiveTabIndex();
+  for (int index = 0; index < TabCount(); ++index) {
+    SetCaptionColour(pages_[index].label, index == active ? &kActiveTabCaptionColour : nullptr);
+  }
+}
+
 int GtkTabStrip::TabIndexOfWidget(GtkWidget* tab_widget) const {
   for (int index = 0; index < TabCount(); ++index) {
     GtkWidget* label = gtk_notebook_get_tab_label(
@@ -133,7 +164,9 @@ int GtkTabStrip::TabIndexOfWidget(GtkWidget* tab_widget) const {
 }
 
 void GtkTabStrip::OnSwitchPage(GtkNotebook*, GtkWidget*, guint, gpointer self) {
-  static_cast<GtkTabStrip*>(self)->UpdateCloseButtons();
+  auto* strip = static_cast<GtkTabStrip*>(self);
+  strip->UpdateCloseButtons();
+  strip->UpdateCaptionColours();
 }
 
 void GtkTabStrip::OnCloseClicked(GtkButton*, gpointer self) {

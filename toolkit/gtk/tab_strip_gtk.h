@@ -50,6 +50,7 @@ class GtkTabStrip final : public TabStripView {
 
   void PublishTabCaptions();
   void UpdateCloseButtons();
+  void UpdateCaptionColours();
   int TabIndexOfWidget(GtkWidget* tab_widget) const;
 
   static void OnSwitchPage(GtkNotebook*, GtkWidget*, guint, gpointer self);

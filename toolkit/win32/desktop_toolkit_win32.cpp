@@ -37,6 +37,8 @@ UINT IconOf(MessageKind kind) {
       return MB_ICONERROR;
     case MessageKind::Question:
       return MB_ICONQUESTION;
+    case MessageKind::Plain:
+      return 0;
     case MessageKind::Information:
       break;
   }

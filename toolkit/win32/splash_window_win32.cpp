@@ -19,6 +19,7 @@ namespace {
 
 constexpr const wchar_t* kSplashClass = L"TForm_Preview_Splash";
 constexpr UINT kMarqueeIntervalMs = 30;
+constexpr UINT_PTR kDetailLabelSubclassId = 1;
 
 // A picture decoded by the system's imaging component (BMP, ICO, GIF, JPEG, PNG, TIFF...),
 // as a 32-bit top-down bitmap. Empty data gives no picture; undecodable data throws.
@@ -99,10 +100,13 @@ class Win32Splash final : public SplashWindow, private Win32Window {
     const auto scale = [dpi](int units) { return ScaleDesignUnits(units, dpi); };
     const std::wstring face =
         splash.font.families.empty() ? L"" : platform::Utf8ToWide(splash.font.families[0]);
-    font_ =
-        ::CreateFontW(-scale(splash.font.height), 0, 0, 0, splash.font.bold ? FW_BOLD : FW_NORMAL,
-                      FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                      CLEARTYPE_QUALITY, DEFAULT_PITCH, face.c_str());
+    const auto make_font = [&](int weight) {
+      return ::CreateFontW(-scale(splash.font.height), 0, 0, 0, weight, FALSE, FALSE, FALSE,
+                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           CLEARTYPE_QUALITY, DEFAULT_PITCH, face.c_str());
+    };
+    font_ = make_font(splash.font.bold ? FW_BOLD : FW_NORMAL);
+    hot_font_ = make_font(FW_BOLD);
     RECT client{};
     ::GetClientRect(hwnd(), &client);
     band_top_ = std::max(0L, client.bottom - scale(splash.band_height));
@@ -110,7 +114,11 @@ class Win32Splash final : public SplashWindow, private Win32Window {
     const int margin = scale(splash.text_margin);
     const int label_width = client.right / 2 - margin;
     const int label_top = band_top_ + scale(splash.text_top);
-    AddLabel(splash.detail, SS_LEFT, margin, label_top, label_width, scale(splash.text_height));
+    // The detail label takes the mouse itself (SS_NOTIFY) for its hand cursor and bold text.
+    HWND detail = AddLabel(splash.detail, SS_LEFT | SS_NOTIFY, margin, label_top, label_width,
+                           scale(splash.text_height));
+    ::SetWindowSubclass(detail, DetailLabelProc, kDetailLabelSubclassId,
+                        reinterpret_cast<DWORD_PTR>(this));
     AddLabel(splash.version, SS_RIGHT, client.right / 2, label_top, label_width,
              scale(splash.text_height));
     CentreOverScreen();
@@ -126,6 +134,7 @@ class Win32Splash final : public SplashWindow, private Win32Window {
     Close();
     if (picture_ != nullptr) ::DeleteObject(picture_);
     if (font_ != nullptr) ::DeleteObject(font_);
+    if (hot_font_ != nullptr) ::DeleteObject(hot_font_);
     ::DeleteObject(band_brush_);
   }
 
@@ -152,11 +161,46 @@ class Win32Splash final : public SplashWindow, private Win32Window {
     ::SendMessageW(progress_, PBM_SETMARQUEE, TRUE, kMarqueeIntervalMs);
   }
 
-  void AddLabel(const std::string& text, DWORD align, int x, int y, int width, int height) {
+  HWND AddLabel(const std::string& text, DWORD style, int x, int y, int width, int height) {
     HWND label = ::CreateWindowExW(0, WC_STATICW, platform::Utf8ToWide(text).c_str(),
-                                   WS_CHILD | WS_VISIBLE | SS_NOPREFIX | align, x, y, width, height,
+                                   WS_CHILD | WS_VISIBLE | SS_NOPREFIX | style, x, y, width, height,
                                    hwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
     ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    return label;
+  }
+
+  // Under the mouse the detail label shows a hand and turns bold until the mouse leaves it;
+  // a press on it drags the splash like the rest of the window.
+  static LRESULT CALLBACK DetailLabelProc(HWND label, UINT message, WPARAM wparam, LPARAM lparam,
+                                          UINT_PTR, DWORD_PTR self_data) {
+    auto* self = reinterpret_cast<Win32Splash*>(self_data);
+    switch (message) {
+      case WM_SETCURSOR:
+        ::SetCursor(::LoadCursorW(nullptr, IDC_HAND));
+        return TRUE;
+      case WM_MOUSEMOVE:
+        if (!self->detail_hot_) {
+          self->detail_hot_ = true;
+          TRACKMOUSEEVENT leave{sizeof(leave), TME_LEAVE, label, 0};
+          ::TrackMouseEvent(&leave);
+          ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(self->hot_font_), TRUE);
+        }
+        break;
+      case WM_MOUSELEAVE:
+        self->detail_hot_ = false;
+        ::SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(self->font_), TRUE);
+        return 0;
+      case WM_LBUTTONDOWN:
+        ::ReleaseCapture();
+        ::SendMessageW(self->hwnd(), WM_SYSCOMMAND, SC_MOVE | HTCAPTION, 0);
+        return 0;
+      case WM_NCDESTROY:
+        ::RemoveWindowSubclass(label, DetailLabelProc, kDetailLabelSubclassId);
+        break;
+      default:
+        break;
+    }
+    return ::DefSubclassProc(label, message, wparam, lparam);
   }
 
   void CentreOverScreen() {
@@ -221,6 +265,8 @@ class Win32Splash final : public SplashWindow, private Win32Window {
   COLORREF text_colour_;
   HBRUSH band_brush_ = nullptr;
   HFONT font_ = nullptr;
+  HFONT hot_font_ = nullptr;  // the detail label's under the mouse
+  bool detail_hot_ = false;
   HWND progress_ = nullptr;
   LONG band_top_ = 0;
 };

@@ -5,8 +5,10 @@
 #include <iterator>
 #include <utility>
 
+#include "app/tab_rules.h"
 #include "extras/log_file.h"
 #include "platform/win_text.h"
+#include "toolkit/win32/theme_colours_win32.h"
 #include "toolkit/win32/win32_frame_rules.h"
 
 namespace velumbra {
@@ -18,7 +20,6 @@ constexpr const wchar_t* kCloseButtonPicture = L"CLOSE_PAGE";  // icon resource,
 constexpr int kCloseButtonDesignSize = 32;                     // at 192 dpi
 constexpr int kCloseButtonFirstImageSize = 16;                 // the 16-pixel image list
 constexpr UINT_PTR kTabControlSubclassId = 1;
-constexpr COLORREF kActiveTabText = RGB(0, 128, 128);
 
 // A tab index as a message parameter; callers pass valid, non-negative indices.
 WPARAM TabParam(int index) { return static_cast<WPARAM>(index); }
@@ -207,7 +208,8 @@ void Win32TabStrip::DrawTab(const DRAWITEMSTRUCT& item) {
   tab.cchTextMax = static_cast<int>(std::size(text));
   ::SendMessageW(tab_control_, TCM_GETITEMW, TabParam(index), reinterpret_cast<LPARAM>(&tab));
   ::SetBkMode(item.hDC, TRANSPARENT);
-  ::SetTextColor(item.hDC, active ? kActiveTabText : ::GetSysColor(COLOR_DESKTOP));
+  ::SetTextColor(item.hDC,
+                 active ? ColorRefOf(kActiveTabCaptionColour) : ::GetSysColor(COLOR_DESKTOP));
   ::TextOutW(item.hDC, item.rcItem.left, item.rcItem.top + 2, text, static_cast<int>(wcslen(text)));
 }
 
