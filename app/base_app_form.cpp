@@ -28,8 +28,18 @@ TBase_APP_Form::TBase_APP_Form(MainWindowView& view, const OptionSet& options, S
   view_.SetCaption(kDesignerCaption);
 }
 
+TBase_APP_Form::~TBase_APP_Form() { *alive_ = false; }
+
 void TBase_APP_Form::Guarded(const std::function<void()>& handler) {
   services_.messages.RunGuarded(handler);
+}
+
+// An engine's event handler decides at once and leaves what shows a window, closes one or
+// waits to the message loop: the engine is blocked until its handler returns.
+void TBase_APP_Form::Later(std::function<void()> action) {
+  services_.program.RunOnUiThread([this, alive = alive_, action = std::move(action)] {
+    if (*alive && !window_destroyed_) Guarded(action);
+  });
 }
 
 MainWindowEvents TBase_APP_Form::WindowEvents() {
@@ -260,7 +270,9 @@ void TBase_APP_Form::ExposeHostObject(BrowserControl* view) {
   try {
     view->AddHostObject(kHostObjectName, std::move(object));
   } catch (const std::exception& error) {
-    services_.messages.ShowMessage(std::string("装载AddHostObject 出现错误: ") + error.what());
+    Later([this, text = std::string("装载AddHostObject 出现错误: ") + error.what()] {
+      services_.messages.ShowMessage(text);
+    });
   }
 }
 
@@ -361,8 +373,10 @@ void TBase_APP_Form::ClearBrowserCache() {
   BrowserControl* target = ClearTargetBrowser();
   if (kind == kClearNothing || target == nullptr || !target->IsActive()) return;
   target->ClearBrowsingData(KindsToClear(kind), [this] {
-    services_.messages.ShowInformation(std::string(kClearDoneMessage),
-                                       std::string(kClearDoneCaption));
+    Later([this] {
+      services_.messages.ShowInformation(std::string(kClearDoneMessage),
+                                         std::string(kClearDoneCaption));
+    });
   });
 }
 
@@ -372,10 +386,10 @@ void TBase_APP_Form::WebViewAcceleratorKeyPressed(BrowserControl& /*sender*/, co
   if (decision.handled) handled = true;
   switch (decision.action) {
     case AcceleratorAction::ClearBrowserCache:
-      ClearBrowserCache();
+      Later([this] { ClearBrowserCache(); });
       break;
     case AcceleratorAction::CloseMainWindow:
-      CloseMainWindow();
+      Later([this] { CloseMainWindow(); });
       break;
     case AcceleratorAction::None:
       break;
@@ -390,13 +404,13 @@ std::vector<ContextMenuEntry> TBase_APP_Form::WebViewContextMenuRequested(
 void TBase_APP_Form::WebViewContextMenuCommand(BrowserControl& /*sender*/, ShellCommand command) {
   switch (command) {
     case ShellCommand::ClearCache:
-      ClearBrowserCache();
+      Later([this] { ClearBrowserCache(); });
       break;
     case ShellCommand::About:
-      services_.windows.ShowAboutBox();
+      Later([this] { services_.windows.ShowAboutBox(); });
       break;
     case ShellCommand::Exit:
-      CloseMainWindow();
+      Later([this] { CloseMainWindow(); });
       break;
   }
 }

@@ -21,6 +21,9 @@ class TBase_APP_Form {
  public:
   TBase_APP_Form(MainWindowView& view, const OptionSet& options, StartupValues values,
                  ShellServices services);
+  ~TBase_APP_Form();
+  TBase_APP_Form(const TBase_APP_Form&) = delete;
+  TBase_APP_Form& operator=(const TBase_APP_Form&) = delete;
 
   // The window's part of start-up: the window options when the server listens (otherwise the
   // window keeps its designed look), the single browser or the first tab at `start_url`, and
@@ -71,6 +74,7 @@ class TBase_APP_Form {
  private:
   MainWindowEvents WindowEvents();
   void Guarded(const std::function<void()>& handler);
+  void Later(std::function<void()> action);
   BrowserEvents EventsFor(bool with_title);
   void CreateWindowBrowser(const std::string& start_url);
   void ActivatePage(BrowserControl& browser);
@@ -91,6 +95,8 @@ class TBase_APP_Form {
   bool first_landing_checked_ = false;  // the first page's origin, logged once if it differs
   bool window_destroyed_ = false;
   std::optional<WindowRect> hidden_bounds_;
+  // False once the form is gone: an action still queued then does nothing.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace velumbra

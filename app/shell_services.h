@@ -49,6 +49,9 @@ class ShellProgram {
   virtual void TerminateApplication() = 0;
   // Starts the online update's check when the package has one; returns at once.
   virtual void CheckNewVersion() = 0;
+  // Runs `task` later from the message loop, in the order of the calls: the way out of an
+  // engine's event handler, which must return before a dialog, a close or a wait.
+  virtual void RunOnUiThread(std::function<void()> task) = 0;
 };
 
 // Everything the main window's logic is given besides its view and the start-up values; the

@@ -217,4 +217,8 @@ void ShellSession::CheckNewVersion() {
   if (online_update_) online_update_->CheckNewVersion();
 }
 
+void ShellSession::RunOnUiThread(std::function<void()> task) {
+  toolkit_.RunOnUiThread(std::move(task));
+}
+
 }  // namespace velumbra

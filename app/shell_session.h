@@ -63,6 +63,7 @@ class ShellSession final : private ShellWindows, private ShellProgram {
   // ShellProgram
   void TerminateApplication() override;
   void CheckNewVersion() override;
+  void RunOnUiThread(std::function<void()> task) override;
 
   DesktopToolkit& toolkit_;
   ShellPlatform& platform_;

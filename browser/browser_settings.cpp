@@ -12,6 +12,7 @@ BrowserSettings BrowserSettingsFor(const OptionSet& options) {
   // Always on: the option EX_PasswordAutosave is read but has no effect.
   settings.password_autosave = true;
   settings.zoom_control = options.EX_Scroll_Wheel_Zoom;
+  settings.developer_tools = !options.EX_Disabledebug;
   return settings;
 }
 

@@ -20,6 +20,9 @@ struct BrowserSettings {
   bool password_autosave = true;
   // Zoom with Ctrl and the mouse wheel or Ctrl and plus or minus.
   bool zoom_control = false;
+  // The engine's developer tools; off with debugging disabled, so no key or menu of the
+  // engine's own opens them.
+  bool developer_tools = true;
 
   bool operator==(const BrowserSettings&) const = default;
 };

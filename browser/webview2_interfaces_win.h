@@ -18,6 +18,15 @@ namespace velumbra::webview2 {
 
 enum class KeyEventKind : std::int32_t { KeyDown, KeyUp, SystemKeyDown, SystemKeyUp };
 enum class MoveFocusReason : std::int32_t { Programmatic, Next, Previous };
+// What the key message's LPARAM says about the key.
+struct PhysicalKeyStatus {
+  UINT32 RepeatCount;
+  UINT32 ScanCode;
+  BOOL IsExtendedKey;
+  BOOL IsMenuKeyDown;
+  BOOL WasKeyDown;
+  BOOL IsKeyReleased;
+};
 enum class ContextMenuItemKind : std::int32_t { Command, CheckBox, Radio, Separator, Submenu };
 enum class DownloadDialogCornerAlignment : std::int32_t {
   TopLeft,
@@ -263,7 +272,7 @@ struct ICoreWebView2AcceleratorKeyPressedEventArgs : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_KeyEventKind(KeyEventKind* key_event_kind) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* virtual_key) = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_get_KeyEventLParam() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused_get_PhysicalKeyStatus() = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(PhysicalKeyStatus* status) = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_get_Handled() = 0;
   virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
 };
@@ -551,7 +560,7 @@ struct ICoreWebView2CustomItemSelectedEventHandler : IUnknown {
                                            IUnknown* args) = 0;
 };
 
-// Status bar and zoom control.
+// Status bar, developer tools and zoom control.
 struct ICoreWebView2Settings : IUnknown {
   static constexpr IID kIid = {
       0xe562e4f0, 0xd7fa, 0x43ac, {0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00}};
@@ -564,7 +573,7 @@ struct ICoreWebView2Settings : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE unused_get_IsStatusBarEnabled() = 0;
   virtual HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL is_status_bar_enabled) = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_get_AreDevToolsEnabled() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused_put_AreDevToolsEnabled() = 0;
+  virtual HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL are_dev_tools_enabled) = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_get_AreDefaultContextMenusEnabled() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_put_AreDefaultContextMenusEnabled() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_get_AreHostObjectsAllowed() = 0;

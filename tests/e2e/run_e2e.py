@@ -983,6 +983,22 @@ class LinuxShellLookTest(DesktopTest):
         self.desktop.wait_for(lambda: len(set(self.desktop.capture(lower_part)) - set(before)) > 20,
                               60, "the inspector to open")
 
+    def test_developer_tools_keys_stay_away_from_the_engine_when_debugging_is_disabled(self):
+        # The page reports the keys that reach it; a swallowed key never does.
+        content = self.content({"index.html": "<input id=f autofocus><script>"
+                                "addEventListener('keydown', e => { if (!['Control', 'Shift'].includes(e.key)) "
+                                "report('key', e.code); });</script>"})
+        shell = self.launch(self.pack(self.shell(), {"EX_Disabledebug": True,
+                                                     "EX_Title_String": "Locked"}, content=content))
+        window = shell.wait_until_loaded("Locked")
+        self.desktop.run(["xdotool", "windowactivate", "--sync", str(window)])
+        self.click(window, 400, 400)
+        # Keys are handled in order: the tools' keys come first, then a plain key.
+        for key in ("ctrl+shift+c", "ctrl+shift+j", "ctrl+shift+i", "F12", "a"):
+            self.desktop.run(["xdotool", "key", key])
+        self.assertEqual(self.reports.next_report("key"), "KeyA")
+        self.assertTrue(shell.running())
+
     def test_esc_that_closes_the_context_menu_keeps_the_program(self):
         shell = self.launch_loaded({"EX_Launch_Fullscreen": True, "EX_Disabledebug": True})
         self.desktop.run(["xdotool", "windowactivate", "--sync", str(shell.window)])
@@ -1976,6 +1992,7 @@ class WindowsShellEngineTest(PackagedAppTest):
             "VELUMBRA_TEST_ENGINE_COMMANDS": win.windows_path(self.commands),
             "VELUMBRA_TEST_ENGINE_JOURNAL": win.windows_path(self.journal_file)})
         self.addCleanup(shell.end)
+        self.addCleanup(self.assert_engine_rules_kept)
         return shell
 
     def journal(self):
@@ -1983,23 +2000,45 @@ class WindowsShellEngineTest(PackagedAppTest):
             return []
         return self.journal_file.read_text(encoding="utf-8").splitlines()
 
+    @staticmethod
+    def broken_rules(lines):
+        """What the runtime refused or failed on: a handler that ran a message loop or closed its
+        own controller, a call from another thread, a control used after its Close."""
+        return [l for l in lines if l.startswith(("Failure: ", "Refused: "))]
+
+    def assert_engine_rules_kept(self):
+        self.assertEqual(self.broken_rules(self.journal()), [])
+
     def wait_journal(self, condition, what, timeout=90):
-        """Reads the engine's journal as it grows until `condition` holds for its lines."""
+        """Reads the engine's journal as it grows until `condition` holds for its lines; a rule
+        of the runtime broken on the way fails at once."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             lines = self.journal()
+            if self.broken_rules(lines):
+                raise AssertionError(f"the engine's rules were broken: {self.broken_rules(lines)}")
             if condition(lines):
                 return lines
             time.sleep(0.1)
         raise AssertionError(f"the engine never got to {what}: {self.journal()}")
 
+    def after_command(self, line, condition, what):
+        """Runs the command, then waits until `condition` holds for the journal lines written
+        since it was given; returns those lines."""
+        mark = len(self.journal())
+        self.assertEqual(self.command(line), "0x00000000")
+        return self.wait_journal(lambda lines: condition(lines[mark:]), what)[mark:]
+
     def command(self, line):
-        """What a user or a page does; waits until the engine has run it."""
+        """What a user or a page does; waits until the engine has run it (this time: the same
+        command may have run before)."""
+        def runs(lines):
+            return [l for l in lines if l.startswith(f"Command {line}=")]
+        before = len(runs(self.journal()))
         with self.commands.open("a", encoding="utf-8") as commands:
             commands.write(line + "\n")
-        done = self.wait_journal(lambda lines: any(l.startswith(f"Command {line}=") for l in lines),
-                                 f"the command {line!r}")
-        return [l for l in done if l.startswith(f"Command {line}=")][-1].split("=")[-1]
+        done = self.wait_journal(lambda lines: len(runs(lines)) > before, f"the command {line!r}")
+        return runs(done)[-1].split("=")[-1]
 
     def test_start_page_settings_keys_and_host_object_of_the_single_browser(self):
         shell = self.start({"EX_Title_String": "engine", "EX_Supports_API": True,
@@ -2085,12 +2124,22 @@ class WindowsShellEngineTest(PackagedAppTest):
         with self.commands.open("a", encoding="utf-8") as commands:
             commands.write("key 115\n")
         dialog = self.wine.wait(shell.image, "VelumbraDialog", "清理系统缓存数据")
+        # The engine's handler returned before the dialog: the key was answered already.
+        self.assertIn("AcceleratorKeyPressed=115 handled", self.journal())
         self.wine.click(win.child(dialog, "Button", "  清除缓存，同时清除缓存的密码"))
         self.wine.click(win.child(dialog, "Button", "立即清理"))
         # Cache storage, disk cache, general autofill and saved passwords.
         self.wait_journal(lambda lines: "Profile.ClearBrowsingData=3344" in lines, "clearing")
         self.assertIn("AcceleratorKeyPressed=115 handled", self.wait_journal(
             lambda lines: any(l.startswith("AcceleratorKeyPressed=115") for l in lines), "the key's end"))
+        # The completion's message comes after the engine's completion handler has returned.
+        done = self.wine.wait(shell.image, "#32770", "提示")
+        self.assertIn("系统缓存数据清理完成！", win.texts(done))
+        self.command("key 65")
+        self.assertEqual(self.broken_rules(self.journal()), [])
+        self.wine.click(win.child(done, "Button"))
+        self.wine.wait_gone(done)
+        self.assertTrue(shell.running())
 
     def test_context_menu_keeps_the_rules_items_and_its_exit_ends_the_program(self):
         shell = self.start({"EX_Title_String": "menu", "EX_Language_ID": 2, "EX_InprivateMode": True,
@@ -2122,6 +2171,81 @@ class WindowsShellEngineTest(PackagedAppTest):
         self.assertEqual(shell.wait_for_exit(), 0)
         # The page still got the key.
         self.assertNotIn("AcceleratorKeyPressed=27 handled", self.journal())
+
+    def test_the_single_browser_has_the_keyboard_follows_its_window_and_acts_on_first_presses(self):
+        shell = self.start({"EX_Title_String": "focus", "EX_Disabledebug": True}, "focus")
+        lines = self.wait_journal(lambda lines: any(l.startswith("DOMContentLoaded=") for l in lines),
+                                  "the start page")
+        # The new control takes the keyboard; the engine's developer tools are off.
+        self.assertIn("Controller#1.MoveFocus", lines)
+        self.assertIn("AreDevToolsEnabled=0", lines)
+        for key in ("123", "73 ctrl shift", "74 ctrl shift", "67 ctrl shift"):
+            with self.subTest(key=key):
+                self.command("key " + key)
+                self.assertIn("AcceleratorKeyPressed=" + key + " handled", self.journal())
+        self.assertNotIn("DevTools opened", self.journal())
+
+        # Alt+Tab to another program and back: the page has the keyboard again.
+        self.command("focus-away")
+        self.command("key 65")
+        self.assertIn("Key 65 went to no web view: none has the focus", self.journal())
+        self.after_command("focus-back", lambda new: "Controller#1.MoveFocus" in new, "the focus back")
+        self.command("key 66")
+        self.assertIn("AcceleratorKeyPressed=66 to the page", self.journal())
+
+        # The engine's pop-ups follow the window; minimised it stops rendering.
+        self.after_command("window move", lambda new: "Controller#1.NotifyParentWindowPositionChanged" in new,
+                           "the engine told of the move")
+        self.after_command("window minimize", lambda new: "Controller#1.IsVisible=0" in new, "the engine hidden")
+        self.after_command("window restore",
+                           lambda new: "Controller#1.IsVisible=1" in new and "Controller#1.MoveFocus" in new,
+                           "the engine shown with the keyboard")
+
+        # F4's release and a held F4's repeats open nothing; Alt+F4 is the window's close.
+        for key in ("115 up", "115 repeat"):
+            with self.subTest(key=key):
+                self.command("key " + key)
+                self.assertIn("AcceleratorKeyPressed=" + key + " handled", self.journal())
+        self.command("key 67")  # anything left for the message loop has run by now
+        self.assertFalse([w for w in self.wine.windows(shell.image) if w["class"] == "VelumbraDialog"])
+        self.command("key 115 system")
+        self.assertIn("AcceleratorKeyPressed=115 system to the page", self.journal())
+        self.assertEqual(shell.wait_for_exit(), 0)
+
+    def test_tabs_have_the_keyboard_follow_the_window_and_close_with_it(self):
+        shell = self.start({"EX_Title_String": "tab keys", "EX_TabStyle": True}, "tabkeys")
+        lines = self.wait_journal(lambda lines: any(l.startswith("DOMContentLoaded=") for l in lines),
+                                  "the first tab's page")
+        start_url = next(l for l in lines if l.startswith("Navigate=")).split("=", 1)[1]
+        second = start_url + "?second"
+        # The new tab shows and takes the keyboard; the first one goes to the background.
+        new = self.after_command("new-window " + second,
+                                 lambda new: "DOMContentLoaded=" + second in new and "Controller#2.MoveFocus" in new,
+                                 "the new tab")
+        self.assertIn("Controller#1.IsVisible=0", new)
+        self.command("key 65")
+        self.assertIn("AcceleratorKeyPressed=65 to the page", self.journal())
+        # The first tab's page asked for again: that tab comes to the front with the keyboard.
+        new = self.after_command("new-window " + start_url,
+                                 lambda new: "Controller#1.MoveFocus" in new and "Controller#2.IsVisible=0" in new,
+                                 "the first tab in front")
+        self.assertIn("Controller#1.IsVisible=1", new)
+        # Every tab's engine hears of the move.
+        self.after_command("window move",
+                           lambda new: {"Controller#1.NotifyParentWindowPositionChanged",
+                                        "Controller#2.NotifyParentWindowPositionChanged"} <= set(new),
+                           "both engines told of the move")
+        self.after_command("window minimize", lambda new: "Controller#1.IsVisible=0" in new, "the tab hidden")
+        new = self.after_command("window restore",
+                                 lambda new: "Controller#1.IsVisible=1" in new and "Controller#1.MoveFocus" in new,
+                                 "the tab shown with the keyboard")
+        self.assertNotIn("Controller#2.IsVisible=1", new)  # the background tab stays hidden
+        # The window closes: every engine closes while its window is still there.
+        self.command("key 115 system")
+        self.assertEqual(shell.wait_for_exit(), 0)
+        lines = self.journal()
+        self.assertIn("Controller#1.Close with its window", lines)
+        self.assertIn("Controller#2.Close with its window", lines)
 
     def test_new_windows_become_tabs(self):
         self.start({"EX_Title_String": "tabs", "EX_TabStyle": True}, "tabs")

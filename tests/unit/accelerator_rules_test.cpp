@@ -7,9 +7,6 @@
 namespace velumbra {
 namespace {
 
-constexpr KeyEventKind kAllKinds[] = {KeyEventKind::KeyDown, KeyEventKind::KeyUp,
-                                      KeyEventKind::SystemKeyDown, KeyEventKind::SystemKeyUp};
-
 constexpr AcceleratorDecision kPass{AcceleratorAction::None, false};
 constexpr AcceleratorDecision kSwallow{AcceleratorAction::None, true};
 constexpr AcceleratorDecision kClearCache{AcceleratorAction::ClearBrowserCache, true};
@@ -22,18 +19,35 @@ OptionSet Options(bool disable_debug, bool fullscreen) {
   return options;
 }
 
-TEST(AcceleratorRulesTest, F4ClearsTheCacheOnEveryEventKindAndOptionSet) {
-  for (KeyEventKind kind : kAllKinds) {
+// F4 is kept from the engine whole, but only its first press clears; Alt+F4 (a system key)
+// is the window's close and passes.
+TEST(AcceleratorRulesTest, F4ClearsTheCacheOnItsFirstPressUnderEveryOptionSet) {
+  struct F4Case {
+    KeyEventKind kind;
+    bool repeated;
+    AcceleratorDecision expected;
+  };
+  const F4Case cases[] = {
+      {KeyEventKind::KeyDown, false, kClearCache}, {KeyEventKind::KeyDown, true, kSwallow},
+      {KeyEventKind::KeyUp, false, kSwallow},      {KeyEventKind::SystemKeyDown, false, kPass},
+      {KeyEventKind::SystemKeyDown, true, kPass},  {KeyEventKind::SystemKeyUp, false, kPass}};
+  for (const F4Case& c : cases) {
     for (bool disable_debug : {false, true}) {
       for (bool fullscreen : {false, true}) {
         for (bool modifiers : {false, true}) {
-          const KeyPress key{kVirtualKeyF4, kind, modifiers, modifiers};
-          EXPECT_EQ(DecideAcceleratorKey(key, Options(disable_debug, fullscreen)), kClearCache)
-              << static_cast<int>(kind) << disable_debug << fullscreen << modifiers;
+          KeyPress key{kVirtualKeyF4, c.kind, modifiers, modifiers};
+          key.repeated = c.repeated;
+          EXPECT_EQ(DecideAcceleratorKey(key, Options(disable_debug, fullscreen)), c.expected)
+              << static_cast<int>(c.kind) << c.repeated << disable_debug << fullscreen << modifiers;
         }
       }
     }
   }
+}
+
+KeyPress Repeated(KeyPress key) {
+  key.repeated = true;
+  return key;
 }
 
 struct KeyCase {
@@ -100,11 +114,26 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 true,
                 kCloseWindow},
-        KeyCase{"Esc closes on key-up as well",
-                {kVirtualKeyEscape, K::KeyUp},
+        KeyCase{
+            "Esc key-up does not close again", {kVirtualKeyEscape, K::KeyUp}, true, true, kPass},
+        KeyCase{"a held Esc's repeats do not close again",
+                Repeated({kVirtualKeyEscape, K::KeyDown}), true, true, kPass},
+        KeyCase{"Ctrl+Shift+J (the console) swallowed",
+                {kVirtualKeyJ, K::KeyDown, true, true},
                 true,
+                false,
+                kSwallow},
+        KeyCase{"Ctrl+Shift+C (the element picker) swallowed",
+                {kVirtualKeyC, K::KeyDown, true, true},
                 true,
-                kCloseWindow},
+                false,
+                kSwallow},
+        KeyCase{"Ctrl+C copies", {kVirtualKeyC, K::KeyDown, true, false}, true, false, kPass},
+        KeyCase{"Ctrl+Shift+J reaches the engine with debugging allowed",
+                {kVirtualKeyJ, K::KeyDown, true, true},
+                false,
+                false,
+                kPass},
         KeyCase{"an Esc release whose press closed a menu keeps the window",
                 {kVirtualKeyEscape, K::KeyUp, false, false, false},
                 true,
@@ -142,6 +171,12 @@ TEST(EngineDefaultKeyTest, ReloadAndDeveloperToolsOnTheirPressesOnly) {
        EngineKeyAction::ShowDeveloperTools},
       {"Ctrl+I does not", {kVirtualKeyI, K::KeyDown, true, false}, EngineKeyAction::None},
       {"F12 release does nothing", {kVirtualKeyF12, K::KeyUp}, EngineKeyAction::None},
+      {"Ctrl+Shift+J opens the tools",
+       {kVirtualKeyJ, K::KeyDown, true, true},
+       EngineKeyAction::ShowDeveloperTools},
+      {"Ctrl+Shift+C opens the tools",
+       {kVirtualKeyC, K::KeyDown, true, true},
+       EngineKeyAction::ShowDeveloperTools},
       {"F4 is the shell's", {kVirtualKeyF4, K::KeyDown}, EngineKeyAction::None},
   };
   for (const auto& c : cases) {

@@ -114,6 +114,16 @@ class BaseAppFormTest : public ::testing::Test,
   void SelectApplicationStyle() override {}
   void TerminateApplication() override { ++terminations_; }
   void CheckNewVersion() override {}
+  void RunOnUiThread(std::function<void()> task) override { ui_tasks_.push_back(std::move(task)); }
+
+  // The message loop's turn: what the handlers left for later runs now.
+  void RunUiTasks() {
+    while (!ui_tasks_.empty()) {
+      auto task = std::move(ui_tasks_.front());
+      ui_tasks_.erase(ui_tasks_.begin());
+      task();
+    }
+  }
 
   FakeBrowser& WindowBrowser() { return *view_.window_browser; }
 
@@ -137,6 +147,7 @@ class BaseAppFormTest : public ::testing::Test,
   int& page_loads_ = view_.page_marks;  // the window is marked once a page has loaded
   int splashes_ = 0;
   bool splash_saw_loaded_flag_ = true;
+  std::vector<std::function<void()>> ui_tasks_;
   std::unique_ptr<TBase_APP_Form> form_;
 };
 
@@ -249,6 +260,7 @@ TEST_F(BaseAppFormTest, AFailedHostObjectIsReportedAndTheBrowserGoesOn) {
   Start(form);
   WindowBrowser().host_object_error = "no bridge";
   WindowBrowser().BecomeReady();
+  RunUiTasks();
   EXPECT_EQ(messages_, std::vector<std::string>{"装载AddHostObject 出现错误: no bridge"});
 }
 
@@ -262,16 +274,19 @@ TEST_F(BaseAppFormTest, KeysAndMenuCommandsReachTheWindow) {
   bool handled = false;
   browser.events.OnAcceleratorKeyPressed(browser, {kVirtualKeyF4, KeyEventKind::KeyDown}, handled);
   EXPECT_TRUE(handled);
+  RunUiTasks();
   EXPECT_EQ(cache_clears_, 1);
   handled = false;
   browser.events.OnAcceleratorKeyPressed(browser, {kVirtualKeyEscape, KeyEventKind::KeyDown},
                                          handled);
   EXPECT_FALSE(handled);
+  RunUiTasks();
   EXPECT_EQ(view_.close_requests, 1);
 
   browser.events.OnContextMenuCommand(browser, ShellCommand::Exit);
   browser.events.OnContextMenuCommand(browser, ShellCommand::About);
   browser.events.OnContextMenuCommand(browser, ShellCommand::ClearCache);
+  RunUiTasks();
   EXPECT_EQ(view_.close_requests, 2);
   EXPECT_EQ(about_boxes_, 1);
   EXPECT_EQ(cache_clears_, 2);
@@ -279,6 +294,45 @@ TEST_F(BaseAppFormTest, KeysAndMenuCommandsReachTheWindow) {
   EXPECT_TRUE(view_.fullscreen);
   EXPECT_TRUE(view_.maximized);
   EXPECT_FALSE(view_.resizable);
+}
+
+// The engine waits for its handler: the handler only decides, and what opens a dialog, shows
+// a message or closes the window runs once the handler has returned.
+TEST_F(BaseAppFormTest, EngineHandlersReturnBeforeTheirDialogsAndTheClose) {
+  options_.EX_Launch_Fullscreen = true;
+  options_.EX_Disabledebug = true;
+  clear_answer_ = kClearCache;
+  TBase_APP_Form& form = CreateForm();
+  Start(form);
+  form.FormShow();
+  FakeBrowser& browser = WindowBrowser();
+  browser.BecomeReady();
+  RunUiTasks();
+
+  bool handled = false;
+  browser.events.OnAcceleratorKeyPressed(browser, {kVirtualKeyF4, KeyEventKind::KeyDown}, handled);
+  browser.events.OnAcceleratorKeyPressed(browser, {kVirtualKeyEscape, KeyEventKind::KeyDown},
+                                         handled);
+  for (ShellCommand command : {ShellCommand::Exit, ShellCommand::About, ShellCommand::ClearCache}) {
+    browser.events.OnContextMenuCommand(browser, command);
+  }
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(cache_clears_, 0);
+  EXPECT_EQ(view_.close_requests, 0);
+  EXPECT_EQ(about_boxes_, 0);
+
+  // Two clear-data dialogs, each followed by its completion message once the loop runs again.
+  RunUiTasks();
+  EXPECT_EQ(cache_clears_, 2);
+  EXPECT_EQ(view_.close_requests, 2);
+  EXPECT_EQ(about_boxes_, 1);
+  EXPECT_EQ(messages_.size(), 2u);
+
+  // Nothing queued runs once the window is gone.
+  browser.events.OnAcceleratorKeyPressed(browser, {kVirtualKeyF4, KeyEventKind::KeyDown}, handled);
+  view_.events.OnDestroy();
+  RunUiTasks();
+  EXPECT_EQ(cache_clears_, 2);
 }
 
 TEST_F(BaseAppFormTest, ContentLoadedSetsTheProcessFlag) {
@@ -476,6 +530,7 @@ TEST_F(BaseAppFormTest, ClearingAsksAndClearsTheChosenKinds) {
   form.ClearBrowserCache();
   ASSERT_EQ(WindowBrowser().cleared.size(), 1u);
   EXPECT_EQ(WindowBrowser().cleared[0], KindsToClear(kClearCacheAndPasswords));
+  RunUiTasks();  // the message waits until the engine's completion handler has returned
   EXPECT_EQ(messages_, std::vector<std::string>{"提示: 系统缓存数据清理完成！"});
 }
 

@@ -750,7 +750,7 @@ class Unimplemented<ICoreWebView2AcceleratorKeyPressedEventArgs>
   HRESULT STDMETHODCALLTYPE get_KeyEventKind(KeyEventKind*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_KeyEventLParam() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_get_PhysicalKeyStatus() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(PhysicalKeyStatus*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_Handled() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL) override { return E_NOTIMPL; }
 
@@ -2942,7 +2942,7 @@ class Unimplemented<ICoreWebView2Settings> : public ICoreWebView2Settings {
   HRESULT STDMETHODCALLTYPE unused_get_IsStatusBarEnabled() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_AreDevToolsEnabled() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_put_AreDevToolsEnabled() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_AreDefaultContextMenusEnabled() override {
     return E_NOTIMPL;
   }
@@ -2994,7 +2994,7 @@ class Unimplemented<ICoreWebView2Settings2> : public ICoreWebView2Settings2 {
   HRESULT STDMETHODCALLTYPE unused_get_IsStatusBarEnabled() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_AreDevToolsEnabled() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_put_AreDevToolsEnabled() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_AreDefaultContextMenusEnabled() override {
     return E_NOTIMPL;
   }
@@ -3048,7 +3048,7 @@ class Unimplemented<ICoreWebView2Settings3> : public ICoreWebView2Settings3 {
   HRESULT STDMETHODCALLTYPE unused_get_IsStatusBarEnabled() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_AreDevToolsEnabled() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_put_AreDevToolsEnabled() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_AreDefaultContextMenusEnabled() override {
     return E_NOTIMPL;
   }
@@ -3109,7 +3109,7 @@ class Unimplemented<ICoreWebView2Settings4> : public ICoreWebView2Settings4 {
   HRESULT STDMETHODCALLTYPE unused_get_IsStatusBarEnabled() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_AreDevToolsEnabled() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_put_AreDevToolsEnabled() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_AreDefaultContextMenusEnabled() override {
     return E_NOTIMPL;
   }
@@ -3174,7 +3174,7 @@ class Unimplemented<ICoreWebView2Settings5> : public ICoreWebView2Settings5 {
   HRESULT STDMETHODCALLTYPE unused_get_IsStatusBarEnabled() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_AreDevToolsEnabled() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_put_AreDevToolsEnabled() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_AreDefaultContextMenusEnabled() override {
     return E_NOTIMPL;
   }
@@ -3242,7 +3242,7 @@ class Unimplemented<ICoreWebView2Settings6> : public ICoreWebView2Settings6 {
   HRESULT STDMETHODCALLTYPE unused_get_IsStatusBarEnabled() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_AreDevToolsEnabled() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_put_AreDevToolsEnabled() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_AreDefaultContextMenusEnabled() override {
     return E_NOTIMPL;
   }

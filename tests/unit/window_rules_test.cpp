@@ -165,6 +165,9 @@ TEST(BrowserSettingsTest, OptionsMapOntoTheSettings) {
   EXPECT_TRUE(settings.pinch_zoom);
   EXPECT_TRUE(settings.password_autosave);  // always on
   EXPECT_FALSE(settings.status_bar);
+  EXPECT_TRUE(settings.developer_tools);
+  options.EX_Disabledebug = true;
+  EXPECT_FALSE(BrowserSettingsFor(options).developer_tools);
 }
 
 TEST(ThemeTableTest, KnownThemesByNameAndTheirCss) {

@@ -6,7 +6,11 @@
 // tests read back. The tests drive what a user or a page would do through commands.
 #include <windows.h>
 
+#include <objbase.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -74,6 +78,49 @@ HRESULT CopyOut(const std::string& text, LPWSTR* value) {
   return S_OK;
 }
 
+// ---- the rules the runtime enforces -------------------------------------------------------
+
+// A rule broken that the real runtime answers with a crash or a hang: said in the journal,
+// then the process ends as abruptly.
+[[noreturn]] void Fail(const std::string& what) {
+  Note("Failure: " + what);
+  ::TerminateProcess(::GetCurrentProcess(), 3);
+  std::abort();
+}
+
+// The controllers whose event handlers run now, innermost last (null: a completion handler).
+std::vector<const void*>& Raising() {
+  static std::vector<const void*> raising;
+  return raising;
+}
+
+// Marks the time an engine handler runs.
+class InsideHandler {
+ public:
+  explicit InsideHandler(const void* owner) { Raising().push_back(owner); }
+  ~InsideHandler() { Raising().pop_back(); }
+  InsideHandler(const InsideHandler&) = delete;
+  InsideHandler& operator=(const InsideHandler&) = delete;
+};
+
+bool IsRaising(const void* owner) {
+  const auto& raising = Raising();
+  return std::find(raising.begin(), raising.end(), owner) != raising.end();
+}
+
+DWORD engine_thread = 0;  // the thread that made the first environment
+
+// The engine's objects answer only their own thread, inside a single-threaded apartment.
+HRESULT CheckCaller(const std::string& what) {
+  APTTYPE type = APTTYPE_MTA;
+  APTTYPEQUALIFIER qualifier = APTTYPEQUALIFIER_NONE;
+  const bool single_threaded = SUCCEEDED(::CoGetApartmentType(&type, &qualifier)) &&
+                               (type == APTTYPE_STA || type == APTTYPE_MAINSTA);
+  if (::GetCurrentThreadId() == engine_thread && single_threaded) return S_OK;
+  Note("Refused: " + what + (single_threaded ? " from another thread" : " outside an STA"));
+  return RPC_E_WRONG_THREAD;
+}
+
 // ---- the engine's callbacks arrive through the creating thread's message loop ------------
 
 constexpr UINT kRunMessage = WM_APP + 0x2A;
@@ -82,8 +129,13 @@ void ReadCommandFile();
 HWND message_window = nullptr;
 
 LRESULT CALLBACK MessageWindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  // Posted work that arrives while a handler runs was pumped by a loop inside that handler.
+  if ((message == kRunMessage || message == WM_TIMER) && !Raising().empty()) {
+    Fail("a message loop ran inside an engine event handler (a modal window or a wait)");
+  }
   if (message == kRunMessage) {
     std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(l));
+    const InsideHandler inside(nullptr);
     (*work)();
     return 0;
   }
@@ -151,6 +203,12 @@ class TestSettings final : public Unimplemented<wv::ICoreWebView2Settings6> {
   HRESULT STDMETHODCALLTYPE put_IsSwipeNavigationEnabled(BOOL v) override {
     return Put("IsSwipeNavigationEnabled", v);
   }
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL v) override {
+    dev_tools_enabled = v;
+    Note("AreDevToolsEnabled=" + std::to_string(v));
+    return S_OK;
+  }
+  BOOL dev_tools_enabled = TRUE;
 
  private:
   static HRESULT Put(const char* name, BOOL value) {
@@ -379,7 +437,8 @@ class TestNewWindowRequest final
 
 class TestKeyPress final : public Unimplemented<wv::ICoreWebView2AcceleratorKeyPressedEventArgs> {
  public:
-  TestKeyPress(wv::KeyEventKind kind, UINT key) : kind_(kind), key_(key) {}
+  TestKeyPress(wv::KeyEventKind kind, UINT key, bool repeated)
+      : kind_(kind), key_(key), repeated_(repeated) {}
   HRESULT STDMETHODCALLTYPE get_KeyEventKind(wv::KeyEventKind* value) override {
     if (value == nullptr) return E_POINTER;
     *value = kind_;
@@ -388,6 +447,20 @@ class TestKeyPress final : public Unimplemented<wv::ICoreWebView2AcceleratorKeyP
   HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* value) override {
     if (value == nullptr) return E_POINTER;
     *value = key_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(wv::PhysicalKeyStatus* value) override {
+    if (value == nullptr) return E_POINTER;
+    const bool released =
+        kind_ == wv::KeyEventKind::KeyUp || kind_ == wv::KeyEventKind::SystemKeyUp;
+    const bool system =
+        kind_ == wv::KeyEventKind::SystemKeyDown || kind_ == wv::KeyEventKind::SystemKeyUp;
+    *value = {1,
+              ::MapVirtualKeyW(key_, MAPVK_VK_TO_VSC),
+              FALSE,
+              system ? TRUE : FALSE,
+              (released || repeated_) ? TRUE : FALSE,
+              released ? TRUE : FALSE};
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
@@ -399,6 +472,7 @@ class TestKeyPress final : public Unimplemented<wv::ICoreWebView2AcceleratorKeyP
  private:
   wv::KeyEventKind kind_;
   UINT key_;
+  bool repeated_;
 };
 
 // Handlers added to one event, called in the order they came.
@@ -459,6 +533,7 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
   }
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override { return CopyOut(source_, value); }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    if (const HRESULT refused = CheckUse("Navigate"); FAILED(refused)) return refused;
     if (uri == nullptr) return E_INVALIDARG;
     Note("Navigate=" + Utf8(uri));
     Load(Utf8(uri));
@@ -478,6 +553,7 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
     return CopyOut(title_, value);
   }
   HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR name, VARIANT* object) override {
+    if (const HRESULT refused = CheckUse("AddHostObjectToScript"); FAILED(refused)) return refused;
     if (name == nullptr || object == nullptr) return E_INVALIDARG;
     if (object->vt != VT_DISPATCH || object->pdispVal == nullptr) return E_INVALIDARG;
     Note("AddHostObjectToScript=" + Utf8(name));
@@ -511,6 +587,10 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
     host_objects_.clear();
   }
 
+  // The controller whose handlers this web view's events run as.
+  const void* owner = nullptr;
+  bool DevToolsEnabled() const { return settings_->dev_tools_enabled != FALSE; }
+
   // A navigation the page starts itself (a link): the address changes at once, the page
   // follows when it has loaded.
   void Load(const std::string& uri) {
@@ -540,6 +620,7 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
   // becomes the page's window: it knows its opener and gets the form's data.
   void RequestNewWindow(const std::string& uri, const std::string& method) {
     auto opener = ComPtr<TestWebView>::Share(this);
+    const InsideHandler inside(owner);
     auto args = ComPtr<TestNewWindowRequest>::Adopt(
         new TestNewWindowRequest(this, uri, [opener, uri, method](TestNewWindowRequest& answer) {
           Note("NewWindowRequested=" + uri +
@@ -561,6 +642,7 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
           new TestMenuItem(name, name, wv::ContextMenuItemKind::Command, false)));
     }
     auto args = ComPtr<TestMenuRequest>::Adopt(new TestMenuRequest(items));
+    const InsideHandler inside(owner);
     menu_requested_.Raise(static_cast<wv::ICoreWebView2*>(this),
                           static_cast<wv::ICoreWebView2ContextMenuRequestedEventArgs*>(args.get()));
     shown_menu_ = items->items;
@@ -576,6 +658,7 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
     if (index >= shown_menu_.size()) return E_INVALIDARG;
     const auto item = shown_menu_[index];
     Note("ContextMenuSelected=" + item->Describe());
+    const InsideHandler inside(owner);
     for (const auto& handler : item->selected) {
       handler->Invoke(static_cast<wv::ICoreWebView2ContextMenuItem*>(item.get()), nullptr);
     }
@@ -665,6 +748,16 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
     return kind;
   }
 
+ private:
+  // After Close every method fails, as the runtime's do.
+  HRESULT CheckUse(const std::string& what) const {
+    if (closed_) {
+      Note("Refused: WebView." + what + " after Close");
+      return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
+    return CheckCaller("WebView." + what);
+  }
+
   void Loaded(unsigned navigation, const std::string& uri, const FetchedPage& page) {
     if (closed_ || navigation != navigation_) return;
     if (uri.rfind("http", 0) == 0) {
@@ -675,10 +768,12 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
     if (title != title_) {
       title_ = title;
       Note("DocumentTitleChanged=" + title_);
+      const InsideHandler inside(owner);
       title_changed_.Raise(static_cast<wv::ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
     }
     if (closed_ || navigation != navigation_) return;
     Note("DOMContentLoaded=" + uri);
+    const InsideHandler inside(owner);
     dom_content_loaded_.Raise(static_cast<wv::ICoreWebView2*>(this),
                               static_cast<wv::ICoreWebView2DOMContentLoadedEventArgs*>(nullptr));
   }
@@ -712,51 +807,94 @@ std::string NewWindowRefusal(TestWebView* opener, wv::ICoreWebView2* new_window)
 
 class TestController;
 TestController* current_controller = nullptr;
+// The controller whose web view has the keyboard: the one that moved the focus into it last,
+// until any window of the thread takes the focus or is activated.
+TestController* focused_controller = nullptr;
+HHOOK focus_hook = nullptr;
+
+LRESULT CALLBACK FocusHookProcedure(int code, WPARAM w, LPARAM l) {
+  if ((code == HCBT_SETFOCUS || code == HCBT_ACTIVATE) && focused_controller != nullptr) {
+    focused_controller = nullptr;
+    Note("Focus left the web view");
+  }
+  return ::CallNextHookEx(focus_hook, code, w, l);
+}
 
 class TestController final : public Unimplemented<wv::ICoreWebView2Controller> {
  public:
-  TestController(const void* environment, BOOL in_private)
-      : web_view_(ComPtr<TestWebView>::Adopt(new TestWebView(environment, in_private))) {
+  TestController(HWND parent, const void* environment, BOOL in_private)
+      : web_view_(ComPtr<TestWebView>::Adopt(new TestWebView(environment, in_private))),
+        parent_(parent) {
+    static int next_number = 0;
+    number_ = ++next_number;
+    web_view_->owner = this;
     current_controller = this;
+    if (focus_hook == nullptr) {
+      focus_hook = ::SetWindowsHookExW(WH_CBT, FocusHookProcedure, nullptr, ::GetCurrentThreadId());
+    }
   }
   ~TestController() override {
     if (current_controller == this) current_controller = nullptr;
+    if (focused_controller == this) focused_controller = nullptr;
   }
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
-    Note("Controller.IsVisible=" + std::to_string(value));
+    if (const HRESULT refused = CheckUse("IsVisible"); FAILED(refused)) return refused;
+    Note(Name() + ".IsVisible=" + std::to_string(value));
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT r) override {
+    if (const HRESULT refused = CheckUse("Bounds"); FAILED(refused)) return refused;
     Note("Controller.Bounds=" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
          std::to_string(r.right) + "," + std::to_string(r.bottom));
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE MoveFocus(wv::MoveFocusReason) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE MoveFocus(wv::MoveFocusReason) override {
+    if (const HRESULT refused = CheckUse("MoveFocus"); FAILED(refused)) return refused;
+    if (focused_controller != this) Note(Name() + ".MoveFocus");
+    focused_controller = this;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE
   add_AcceleratorKeyPressed(wv::ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
                             EventRegistrationToken* token) override {
+    if (const HRESULT refused = CheckUse("add_AcceleratorKeyPressed"); FAILED(refused)) {
+      return refused;
+    }
     return keys_.Add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_AcceleratorKeyPressed(EventRegistrationToken) override {
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    if (const HRESULT refused = CheckUse("NotifyParentWindowPositionChanged"); FAILED(refused)) {
+      return refused;
+    }
+    Note(Name() + ".NotifyParentWindowPositionChanged");
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE Close() override {
+    if (const HRESULT refused = CheckCaller(Name() + ".Close"); FAILED(refused)) return refused;
+    if (closed_) return S_OK;
+    // The runtime's handler returns into a controller that is gone.
+    if (IsRaising(this)) Fail(Name() + " closed inside its own event handler");
     Note("Controller.Close");
+    Note(Name() + ".Close " + (::IsWindow(parent_) ? "with its window" : "after its window"));
     closed_ = true;
+    if (focused_controller == this) focused_controller = nullptr;
     web_view_->Close();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(wv::ICoreWebView2** value) override {
     if (value == nullptr) return E_POINTER;
-    if (closed_) return E_FAIL;
+    if (const HRESULT refused = CheckUse("CoreWebView2"); FAILED(refused)) return refused;
     *value = web_view_.get();
     (*value)->AddRef();
     return S_OK;
   }
 
-  // A key pressed in the page, with the modifiers held as the thread's keyboard state says.
-  void PressKey(UINT key, bool ctrl, bool shift) {
+  // A key event in the page, with the modifiers held as the thread's keyboard state says.
+  // Only the web view that has the focus gets keys.
+  void PressKey(UINT key, bool ctrl, bool shift, wv::KeyEventKind kind, bool repeated) {
     BYTE saved[256];
     BYTE pressed[256];
     ::GetKeyboardState(saved);
@@ -764,16 +902,61 @@ class TestController final : public Unimplemented<wv::ICoreWebView2Controller> {
     pressed[VK_CONTROL] = ctrl ? 0x80 : 0;
     pressed[VK_SHIFT] = shift ? 0x80 : 0;
     ::SetKeyboardState(pressed);
-    auto args = ComPtr<TestKeyPress>::Adopt(new TestKeyPress(wv::KeyEventKind::KeyDown, key));
-    keys_.Raise(static_cast<wv::ICoreWebView2Controller*>(this),
-                static_cast<wv::ICoreWebView2AcceleratorKeyPressedEventArgs*>(args.get()));
+    auto args = ComPtr<TestKeyPress>::Adopt(new TestKeyPress(kind, key, repeated));
+    {
+      const InsideHandler inside(this);
+      keys_.Raise(static_cast<wv::ICoreWebView2Controller*>(this),
+                  static_cast<wv::ICoreWebView2AcceleratorKeyPressedEventArgs*>(args.get()));
+    }
     ::SetKeyboardState(saved);
     Note("AcceleratorKeyPressed=" + std::to_string(key) + (ctrl ? " ctrl" : "") +
-         (shift ? " shift" : "") + (args->handled ? " handled" : " to the page"));
+         (shift ? " shift" : "") + KindWord(kind, repeated) +
+         (args->handled ? " handled" : " to the page"));
+    if (!args->handled) ActOnUnhandledKey(key, ctrl, shift, kind);
   }
 
+  HWND parent() const { return parent_; }
+  std::string Name() const { return "Controller#" + std::to_string(number_); }
+
  private:
+  HRESULT CheckUse(const std::string& what) const {
+    if (closed_) {
+      Note("Refused: " + Name() + "." + what + " after Close");
+      return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
+    return CheckCaller(Name() + "." + what);
+  }
+
+  static std::string KindWord(wv::KeyEventKind kind, bool repeated) {
+    switch (kind) {
+      case wv::KeyEventKind::KeyUp:
+        return " up";
+      case wv::KeyEventKind::SystemKeyDown:
+        return repeated ? " system repeat" : " system";
+      case wv::KeyEventKind::SystemKeyUp:
+        return " system-up";
+      case wv::KeyEventKind::KeyDown:
+        break;
+    }
+    return repeated ? " repeat" : "";
+  }
+
+  // What the browser does with a key its host let through: its developer-tools keys open the
+  // tools while they are enabled; a system key goes on to the parent window, as Alt+F4 must.
+  void ActOnUnhandledKey(UINT key, bool ctrl, bool shift, wv::KeyEventKind kind) {
+    if (kind == wv::KeyEventKind::KeyDown && web_view_->DevToolsEnabled() &&
+        (key == VK_F12 || (ctrl && shift && (key == 'I' || key == 'J' || key == 'C')))) {
+      Note("DevTools opened");
+    }
+    if (kind == wv::KeyEventKind::SystemKeyDown) {
+      ::PostMessageW(::GetAncestor(parent_, GA_ROOT), WM_SYSKEYDOWN, key,
+                     static_cast<LPARAM>(1 | (1u << 29)));
+    }
+  }
+
   ComPtr<TestWebView> web_view_;
+  HWND parent_;
+  int number_ = 0;
   bool closed_ = false;
   HandlerList<wv::ICoreWebView2AcceleratorKeyPressedEventHandler> keys_;
 };
@@ -818,8 +1001,9 @@ class TestEnvironment final : public Unimplemented<wv::ICoreWebView2Environment1
     auto kept =
         ComPtr<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::Share(handler);
     const void* environment = this;
-    RunSoon([kept, environment, in_private] {
-      auto controller = ComPtr<TestController>::Adopt(new TestController(environment, in_private));
+    RunSoon([kept, parent, environment, in_private] {
+      auto controller =
+          ComPtr<TestController>::Adopt(new TestController(parent, environment, in_private));
       kept->Invoke(S_OK, controller.get());
     });
     return S_OK;
@@ -835,6 +1019,80 @@ struct EngineStart {
 EngineStart& LastStart() {
   static EngineStart start;
   return start;
+}
+
+// key VIRTUAL_KEY [ctrl] [shift] [up|system|system-up] [repeat]: the key goes to the web view
+// that has the focus, if any.
+HRESULT PressKey(const std::vector<std::string>& words) {
+  bool ctrl = false;
+  bool shift = false;
+  bool repeated = false;
+  wv::KeyEventKind kind = wv::KeyEventKind::KeyDown;
+  for (std::size_t index = 2; index < words.size(); ++index) {
+    const std::string& word = words[index];
+    ctrl = ctrl || word == "ctrl";
+    shift = shift || word == "shift";
+    repeated = repeated || word == "repeat";
+    if (word == "up") kind = wv::KeyEventKind::KeyUp;
+    if (word == "system") kind = wv::KeyEventKind::SystemKeyDown;
+    if (word == "system-up") kind = wv::KeyEventKind::SystemKeyUp;
+  }
+  const auto key = static_cast<UINT>(std::stoul(words[1]));
+  if (focused_controller == nullptr) {
+    Note("Key " + words[1] + " went to no web view: none has the focus");
+    return S_OK;
+  }
+  focused_controller->PressKey(key, ctrl, shift, kind, repeated);
+  return S_OK;
+}
+
+// The window a user switches to (Alt+Tab) and back from.
+HWND other_window = nullptr;
+
+HRESULT FocusAway() {
+  if (other_window == nullptr) {
+    other_window =
+        ::CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"another program", WS_POPUP | WS_VISIBLE, 0,
+                          0, 40, 40, nullptr, nullptr, nullptr, nullptr);
+  }
+  ::SetForegroundWindow(other_window);
+  ::SetActiveWindow(other_window);
+  ::SetFocus(other_window);
+  return ::GetFocus() == other_window ? S_OK : E_FAIL;
+}
+
+HRESULT FocusBack() {
+  if (other_window != nullptr) ::DestroyWindow(other_window);
+  other_window = nullptr;
+  HWND root = ::GetAncestor(current_controller->parent(), GA_ROOT);
+  ::SetForegroundWindow(root);
+  ::SetActiveWindow(root);
+  return S_OK;
+}
+
+// What the user does to the window around the newest control: moves it by 24 pixels,
+// minimises it with its title button, restores it from the taskbar.
+HRESULT ActOnWindow(const std::string& action) {
+  HWND root = ::GetAncestor(current_controller->parent(), GA_ROOT);
+  if (action == "move") {
+    RECT place{};
+    ::GetWindowRect(root, &place);
+    ::SetWindowPos(root, nullptr, place.left + 24, place.top + 24, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return S_OK;
+  }
+  if (action == "minimize") {
+    ::SendMessageW(root, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    return S_OK;
+  }
+  if (action == "restore") {
+    HWND owner = ::GetWindow(root, GW_OWNER);
+    if (owner != nullptr && ::IsIconic(owner)) ::ShowWindow(owner, SW_RESTORE);
+    if (::IsIconic(root) || !::IsWindowVisible(root)) ::ShowWindow(root, SW_RESTORE);
+    ::SetForegroundWindow(root);
+    return S_OK;
+  }
+  return E_INVALIDARG;
 }
 
 std::vector<std::string> Words(const std::string& text) {
@@ -868,16 +1126,10 @@ HRESULT RunCommand(const std::vector<std::string>& words) {
   if (verb == "select" && words.size() == 2) {
     return current_web_view->SelectMenuItem(std::stoul(words[1]));
   }
-  if (verb == "key" && words.size() >= 2) {
-    bool ctrl = false;
-    bool shift = false;
-    for (std::size_t index = 2; index < words.size(); ++index) {
-      ctrl = ctrl || words[index] == "ctrl";
-      shift = shift || words[index] == "shift";
-    }
-    current_controller->PressKey(static_cast<UINT>(std::stoul(words[1])), ctrl, shift);
-    return S_OK;
-  }
+  if (verb == "key" && words.size() >= 2) return PressKey(words);
+  if (verb == "focus-away" && words.size() == 1) return FocusAway();
+  if (verb == "focus-back" && words.size() == 1) return FocusBack();
+  if (verb == "window" && words.size() == 2) return ActOnWindow(words[1]);
   if (verb == "host-call" && words.size() >= 4 && (words[1] == "top" || words[1] == "frame")) {
     return current_web_view->CallHostObject(words[1] == "frame", words[2], words[3],
                                             {words.begin() + 4, words.end()});
@@ -931,6 +1183,7 @@ extern "C" {
 
 // Unloaded: the message window and its class go with the code they point to.
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_DETACH && focus_hook != nullptr) ::UnhookWindowsHookEx(focus_hook);
   if (reason == DLL_PROCESS_DETACH && message_window != nullptr) {
     ::DestroyWindow(message_window);
     ::UnregisterClassW(L"VelumbraTestEngineMessages", instance);
@@ -942,6 +1195,7 @@ HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
     BOOL, int, PCWSTR user_data_folder, IUnknown* options,
     velumbra::webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   if (handler == nullptr) return E_POINTER;
+  if (engine_thread == 0) engine_thread = ::GetCurrentThreadId();
   EngineStart& start = LastStart();
   ++start.count;
   start.user_data_folder = user_data_folder != nullptr ? user_data_folder : L"";
@@ -1005,8 +1259,9 @@ int STDAPICALLTYPE TestEngineJournal(char* buffer, int capacity) {
 
 // For the tests: what a user or a page does, on the engine's thread. Commands:
 //   navigate URL | new-window URL [post] | window-open-blank | context-menu [editable] |
-//   select INDEX |
-//   key VIRTUAL_KEY [ctrl] [shift] | host-call top|frame OBJECT METHOD [ARGUMENT...]
+//   select INDEX | key VIRTUAL_KEY [ctrl] [shift] [up|system|system-up] [repeat] |
+//   host-call top|frame OBJECT METHOD [ARGUMENT...] | focus-away | focus-back |
+//   window move|minimize|restore
 HRESULT STDAPICALLTYPE TestEngineCommand(const char* command) {
   if (command == nullptr) return E_POINTER;
   try {

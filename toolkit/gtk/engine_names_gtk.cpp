@@ -47,6 +47,12 @@ std::uint32_t VirtualKeyOf(guint keyval) {
     case GDK_KEY_i:
     case GDK_KEY_I:
       return 0x49;
+    case GDK_KEY_j:
+    case GDK_KEY_J:
+      return 0x4A;
+    case GDK_KEY_c:
+    case GDK_KEY_C:
+      return 0x43;
     case GDK_KEY_Escape:
       return 0x1B;
     default:

@@ -121,6 +121,8 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     // Another engine's default is swipe on: the shell only ever switches it off.
     webkit_settings_set_enable_back_forward_navigation_gestures(engine,
                                                                 !settings.swipe_navigation_off);
+    // Without developer extras the engine's inspector opens by no key and no menu.
+    webkit_settings_set_enable_developer_extras(engine, settings.developer_tools ? TRUE : FALSE);
     if (!settings.user_agent.empty()) {
       webkit_settings_set_user_agent(engine, settings.user_agent.c_str());
     }
@@ -259,6 +261,7 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
     g_signal_connect(view_, "key-press-event", G_CALLBACK(OnKey), this);
     g_signal_connect(view_, "key-release-event", G_CALLBACK(OnKey), this);
+    g_signal_connect(view_, "focus-out-event", G_CALLBACK(OnFocusOut), this);
     g_signal_connect(view_, "scroll-event", G_CALLBACK(OnScroll), this);
 
     gtk_box_pack_start(GTK_BOX(container_), GTK_WIDGET(view_), TRUE, TRUE, 0);
@@ -397,6 +400,12 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     return item;
   }
 
+  // Keys held while the focus leaves are released elsewhere: their next press is a new one.
+  static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, gpointer self) {
+    static_cast<WebKitBrowserControl*>(self)->presses_seen_.clear();
+    return FALSE;
+  }
+
   static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
     return static_cast<WebKitBrowserControl*>(self)->HandleKey(event) ? TRUE : FALSE;
   }
@@ -407,10 +416,12 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     if (pressed && ctrl && zoom_control_ && HandleZoomKey(event->keyval)) return true;
     const std::uint32_t virtual_key = VirtualKeyOf(event->keyval);
     if (virtual_key == 0) return false;
-    // A release counts as the page's only when its press came here as well.
+    // A release counts as the page's only when its press came here as well; a press of a key
+    // already down is its auto-repeat.
     bool press_reached_page = true;
+    bool repeated = false;
     if (pressed) {
-      presses_seen_.insert(event->hardware_keycode);
+      repeated = !presses_seen_.insert(event->hardware_keycode).second;
     } else {
       press_reached_page = presses_seen_.erase(event->hardware_keycode) > 0;
     }
@@ -422,6 +433,7 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     key.ctrl_held = ctrl;
     key.shift_held = (event->state & GDK_SHIFT_MASK) != 0;
     key.press_reached_page = press_reached_page;
+    key.repeated = repeated;
     bool handled = false;
     if (events_.OnAcceleratorKeyPressed) events_.OnAcceleratorKeyPressed(*this, key, handled);
     if (!handled && view_ != nullptr) RunEngineDefaultKey(key);

@@ -200,11 +200,11 @@ class Win32DesktopToolkit final : public DesktopToolkit, public InstanceWindows 
 
   // The engine through the loader in the main browser's engine folder, where the session
   // writes it before the first activation. An error from an engine callback gets the
-  // program's error box.
+  // program's error box once the callback has returned.
   WebView2Engine BrowserEngine(const std::string& engine_loader_path) {
     WebView2Engine engine = LoaderEngine(engine_loader_path);
     engine.report_error = [this](const std::string& text) {
-      ShowMessage(MessageKind::Error, text, ApplicationName());
+      RunOnUiThread([this, text] { ShowMessage(MessageKind::Error, text, ApplicationName()); });
     };
     return engine;
   }

@@ -183,11 +183,14 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
     ::SetForegroundWindow(hwnd());
     LayOut();
     if (events_.OnShow) events_.OnShow();
+    SetBrowsersShown(IsShownOnScreen());
+    FocusBrowser();
   }
 
   void Hide() override {
     if (!::IsWindowVisible(hwnd())) return;
     ::ShowWindow(hwnd(), SW_HIDE);
+    SetBrowsersShown(false);
     if (events_.OnHide) events_.OnHide();
   }
 
@@ -227,8 +230,32 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
       case WM_QUERYENDSESSION:
         return (!events_.OnCloseQuery || events_.OnCloseQuery()) ? TRUE : FALSE;
       case WM_DESTROY:
+        // The tab pages' engines close while their windows still exist.
+        if (tab_strip_) tab_strip_->CloseBrowsers();
         if (events_.OnDestroy) events_.OnDestroy();
         return 0;
+      case WM_ACTIVATE: {
+        // The default handling focuses the window itself: the page takes the keyboard after.
+        const LRESULT activated = Win32Window::HandleMessage(message, wparam, lparam);
+        if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0) {
+          SetBrowsersShown(IsShownOnScreen());
+          FocusBrowser();
+        }
+        return activated;
+      }
+      case WM_SETFOCUS:
+        FocusBrowser();
+        return 0;
+      case WM_MOVE:
+        if (window_browser_ != nullptr) window_browser_->NotifyParentMoved();
+        if (tab_strip_) tab_strip_->NotifyParentMoved();
+        return 0;
+      case WM_SHOWWINDOW:
+        // Shown or hidden with the application window, when it is minimised or restored.
+        if (lparam == SW_PARENTCLOSING || lparam == SW_PARENTOPENING) {
+          SetBrowsersShown(wparam != FALSE && !::IsIconic(hwnd()));
+        }
+        break;
       case WM_SYSCOMMAND:
         // The commands the shell appended are compared whole: their low bits are their own.
         if (IsAppendedCommand(wparam)) {
@@ -238,6 +265,7 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
         // Minimising goes through the application window, which takes its owned windows along.
         if ((wparam & 0xFFF0) == SC_MINIMIZE) {
           ::ShowWindow(application_window_, SW_MINIMIZE);
+          SetBrowsersShown(IsShownOnScreen());
           return 0;
         }
         break;
@@ -246,6 +274,7 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
         return 0;
       case WM_SIZE:
         LayOut();
+        SetBrowsersShown(wparam != SIZE_MINIMIZED && IsShownOnScreen());
         return 0;
       case WM_DPICHANGED: {
         const auto* suggested = reinterpret_cast<const RECT*>(lparam);
@@ -286,6 +315,25 @@ class Win32MainWindow final : public MainWindowView, private Win32Window {
     RECT client{};
     ::GetClientRect(hwnd(), &client);
     return client;
+  }
+
+  // Visible, and neither the window nor the application window (which takes it along) is
+  // minimised.
+  bool IsShownOnScreen() const {
+    return ::IsWindowVisible(hwnd()) && !::IsIconic(hwnd()) && !::IsIconic(application_window_);
+  }
+
+  // The engines render only while the window is on the screen.
+  void SetBrowsersShown(bool shown) {
+    if (window_browser_ != nullptr) window_browser_->SetShownByWindow(shown);
+    if (tab_strip_) tab_strip_->SetWindowShown(shown);
+  }
+
+  // Keys reach a page only while its engine has the focus: the single browser or the active
+  // tab's takes it whenever the window gets it.
+  void FocusBrowser() {
+    if (window_browser_ != nullptr) window_browser_->Focus();
+    if (tab_strip_) tab_strip_->FocusActivePage();
   }
 
   // The single browser's engine draws into this window itself; the tab strip fills it

@@ -97,6 +97,7 @@ void Win32TabStrip::SelectTab(int index) {
   if (tab_control_ == nullptr) return;
   ::SendMessageW(tab_control_, TCM_SETCURSEL, TabParam(index), 0);
   LayOut();
+  FocusActivePage();
 }
 
 void Win32TabStrip::RemoveTab(int index) {
@@ -139,7 +140,10 @@ bool Win32TabStrip::HandleParentMessage(UINT message, WPARAM wparam, LPARAM lpar
     case WM_NOTIFY: {
       // The selection's change is laid out; the rest of the notice is the system's.
       const auto* header = reinterpret_cast<const NMHDR*>(lparam);
-      if (header->hwndFrom == tab_control_ && header->code == TCN_SELCHANGE) LayOut();
+      if (header->hwndFrom == tab_control_ && header->code == TCN_SELCHANGE) {
+        LayOut();
+        FocusActivePage();
+      }
       return false;
     }
     case WM_DRAWITEM: {
@@ -168,7 +172,10 @@ void Win32TabStrip::LayOut() {
   const RECT page = PageRect();
   const int active = ActiveTabIndex();
   for (int index = 0; index < TabCount(); ++index) {
-    pages_[static_cast<std::size_t>(index)]->Place(page, index == active);
+    Win32TabPage& tab_page = *pages_[static_cast<std::size_t>(index)];
+    tab_page.Place(page, index == active);
+    // A background page's engine stops rendering.
+    tab_page.browser().SetShownByWindow(window_shown_ && index == active);
   }
   RECT tab_rect{};
   const bool on_tab = active >= 0 && ::SendMessageW(tab_control_, TCM_GETITEMRECT, TabParam(active),
@@ -180,6 +187,28 @@ void Win32TabStrip::LayOut() {
     ::ShowWindow(close_button_, SW_HIDE);
   }
   ::InvalidateRect(tab_control_, nullptr, TRUE);
+}
+
+void Win32TabStrip::FocusActivePage() {
+  const int active = ActiveTabIndex();
+  if (active >= 0 && active < TabCount())
+    pages_[static_cast<std::size_t>(active)]->browser().Focus();
+}
+
+void Win32TabStrip::NotifyParentMoved() {
+  for (const auto& page : pages_) page->browser().NotifyParentMoved();
+}
+
+void Win32TabStrip::SetWindowShown(bool shown) {
+  window_shown_ = shown;
+  const int active = ActiveTabIndex();
+  for (int index = 0; index < TabCount(); ++index) {
+    pages_[static_cast<std::size_t>(index)]->browser().SetShownByWindow(shown && index == active);
+  }
+}
+
+void Win32TabStrip::CloseBrowsers() {
+  for (const auto& page : pages_) page->browser().SetActive(false);
 }
 
 LRESULT CALLBACK Win32TabStrip::TabControlProc(HWND tab_control, UINT message, WPARAM wparam,

@@ -51,6 +51,14 @@ class Win32TabStrip final : public TabStripView {
   // close button at the active tab's right edge.
   void LayOut();
 
+  // What the main window passes on to the pages' browsers: keyboard focus into the active
+  // page, its own move, whether it is shown at all, and its end (every engine closes while
+  // the page windows still exist).
+  void FocusActivePage();
+  void NotifyParentMoved();
+  void SetWindowShown(bool shown);
+  void CloseBrowsers();
+
  private:
   static LRESULT CALLBACK TabControlProc(HWND tab_control, UINT message, WPARAM wparam,
                                          LPARAM lparam, UINT_PTR, DWORD_PTR self_data);
@@ -71,6 +79,7 @@ class Win32TabStrip final : public TabStripView {
   int close_picture_size_ = 0;
   std::vector<std::unique_ptr<Win32TabPage>> pages_;
   bool close_visible_ = false;
+  bool window_shown_ = true;
   int close_size_ = 0;
   std::wstring close_hint_;
 };

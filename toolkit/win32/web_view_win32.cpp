@@ -128,6 +128,16 @@ class WebView2BrowserControl final : public Win32BrowserControl {
     if (controller_) controller_->MoveFocus(wv::MoveFocusReason::Programmatic);
   }
 
+  void NotifyParentMoved() override {
+    if (controller_) controller_->NotifyParentWindowPositionChanged();
+  }
+
+  void SetShownByWindow(bool shown) override {
+    if (shown == shown_by_window_) return;
+    shown_by_window_ = shown;
+    if (controller_) controller_->put_IsVisible(EngineVisible());
+  }
+
   void SetDataFolder(const std::string& folder) override {
     RefuseWhileActive();
     folder_ = folder;
@@ -188,11 +198,11 @@ class WebView2BrowserControl final : public Win32BrowserControl {
 
   void SetVisible(bool visible) override {
     visible_ = visible;
-    if (controller_) controller_->put_IsVisible(visible ? TRUE : FALSE);
+    if (controller_) controller_->put_IsVisible(EngineVisible());
   }
 
   // The table's order: status bar, swipe, pinch zoom, download dialog corner, user agent,
-  // autofill, password autosave, zoom control.
+  // autofill, password autosave, zoom control; then the developer tools, switched off only.
   void ApplySettings(const BrowserSettings& settings) override {
     const auto web_view = Require(web_view_, "The browser is not active");
     ComPtr<wv::ICoreWebView2Settings> engine_settings;
@@ -216,6 +226,10 @@ class WebView2BrowserControl final : public Win32BrowserControl {
     Check(settings6->put_IsPasswordAutosaveEnabled(settings.password_autosave),
           "IsPasswordAutosaveEnabled");
     Check(settings6->put_IsZoomControlEnabled(settings.zoom_control), "IsZoomControlEnabled");
+    // The key filter keeps the known keys away; the setting closes the engine's other ways in.
+    if (!settings.developer_tools) {
+      Check(settings6->put_AreDevToolsEnabled(FALSE), "AreDevToolsEnabled");
+    }
   }
 
   void AddHostObject(const std::string& name, std::shared_ptr<TmyAutomation> object) override {
@@ -281,6 +295,8 @@ class WebView2BrowserControl final : public Win32BrowserControl {
     if (!web_view_ || FAILED(web_view_->get_Source(&source))) return {};
     return TakeText(source);
   }
+
+  BOOL EngineVisible() const { return visible_ && shown_by_window_ ? TRUE : FALSE; }
 
   void RefuseWhileActive() const {
     if (IsActive()) throw std::runtime_error("The browser's options cannot change while it runs");
@@ -349,7 +365,9 @@ class WebView2BrowserControl final : public Win32BrowserControl {
     }
     controller_ = ComPtr<wv::ICoreWebView2Controller>::Share(controller);
     controller_->put_Bounds(bounds_);
-    controller_->put_IsVisible(visible_ ? TRUE : FALSE);
+    controller_->put_IsVisible(EngineVisible());
+    // Keys reach the engine only while it has the focus; a control the window shows takes it.
+    if (EngineVisible()) controller_->MoveFocus(wv::MoveFocusReason::Programmatic);
     Check(controller_->get_CoreWebView2(web_view_.Receive()), "CoreWebView2");
     AttachEvents();
     if (pending_request_) {
@@ -443,11 +461,14 @@ class WebView2BrowserControl final : public Win32BrowserControl {
     if (!events_.OnAcceleratorKeyPressed) return;
     wv::KeyEventKind kind = wv::KeyEventKind::KeyDown;
     UINT virtual_key = 0;
+    wv::PhysicalKeyStatus status{};
     Check(args->get_KeyEventKind(&kind), "KeyEventKind");
     Check(args->get_VirtualKey(&virtual_key), "VirtualKey");
+    Check(args->get_PhysicalKeyStatus(&status), "PhysicalKeyStatus");
     KeyPress key;
     key.virtual_key = virtual_key;
     key.kind = KindOf(kind);
+    key.repeated = !status.IsKeyReleased && status.WasKeyDown;
     // The engine reports the key alone; the modifiers are the thread's keyboard state.
     key.ctrl_held = ::GetKeyState(VK_CONTROL) < 0;
     key.shift_held = ::GetKeyState(VK_SHIFT) < 0;
@@ -553,6 +574,7 @@ class WebView2BrowserControl final : public Win32BrowserControl {
   bool private_ = false;
   std::string uri_;
   bool visible_ = true;
+  bool shown_by_window_ = true;
   BrowserEvents events_;
 
   unsigned activation_ = 0;

@@ -21,6 +21,11 @@ class Win32BrowserControl : public BrowserControl {
   virtual void SetBounds(const RECT& bounds) = 0;
   // Keyboard focus into the page.
   virtual void Focus() = 0;
+  // The parent window moved on the screen: the engine's pop-ups and lists follow it.
+  virtual void NotifyParentMoved() = 0;
+  // Whether the window shows this control now (not hidden, not minimised, not a background
+  // tab); the engine renders only while this and SetVisible both say so.
+  virtual void SetShownByWindow(bool shown) = 0;
 };
 
 // How a control reaches the engine: the runtime check and the environment's creation. The

@@ -189,13 +189,20 @@ class FakeNewWindowRequest final : public Unimplemented<ICoreWebView2NewWindowRe
 
 class FakeKeyPress final : public Unimplemented<ICoreWebView2AcceleratorKeyPressedEventArgs> {
  public:
-  FakeKeyPress(webview2::KeyEventKind kind, UINT key) : kind_(kind), key_(key) {}
+  FakeKeyPress(webview2::KeyEventKind kind, UINT key, bool was_down)
+      : kind_(kind), key_(key), was_down_(was_down) {}
   HRESULT STDMETHODCALLTYPE get_KeyEventKind(webview2::KeyEventKind* value) override {
     *value = kind_;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* value) override {
     *value = key_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(webview2::PhysicalKeyStatus* value) override {
+    const bool released =
+        kind_ == webview2::KeyEventKind::KeyUp || kind_ == webview2::KeyEventKind::SystemKeyUp;
+    *value = {1, 0, FALSE, FALSE, was_down_ || released ? TRUE : FALSE, released ? TRUE : FALSE};
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
@@ -207,6 +214,7 @@ class FakeKeyPress final : public Unimplemented<ICoreWebView2AcceleratorKeyPress
  private:
   webview2::KeyEventKind kind_;
   UINT key_;
+  bool was_down_;
 };
 
 class FakeWebView final : public Unimplemented<ICoreWebView2_13> {
@@ -544,19 +552,28 @@ TEST_F(WebViewTest, KeysAreMarkedHandledExactlyWhenTheRulesSaySo) {
     UINT key;
     KeyEventKind kind;
     std::vector<BOOL> handled_calls;
+    bool was_down;  // the engine's physical status: the key was held already
+    bool repeated;
   };
   const std::vector<Case> cases = {
-      {webview2::KeyEventKind::KeyDown, kVirtualKeyF4, KeyEventKind::KeyDown, {TRUE}},
-      {webview2::KeyEventKind::SystemKeyDown, kVirtualKeyI, KeyEventKind::SystemKeyDown, {}},
-      {webview2::KeyEventKind::KeyUp, kVirtualKeyF12, KeyEventKind::KeyUp, {}},
+      {webview2::KeyEventKind::KeyDown, kVirtualKeyF4, KeyEventKind::KeyDown, {TRUE}, false, false},
+      {webview2::KeyEventKind::SystemKeyDown,
+       kVirtualKeyI,
+       KeyEventKind::SystemKeyDown,
+       {},
+       false,
+       false},
+      {webview2::KeyEventKind::KeyUp, kVirtualKeyF12, KeyEventKind::KeyUp, {}, true, false},
+      {webview2::KeyEventKind::KeyDown, kVirtualKeyF4, KeyEventKind::KeyDown, {TRUE}, true, true},
   };
   for (const Case& c : cases) {
     seen.clear();
-    auto args = ComPtr<FakeKeyPress>::Adopt(new FakeKeyPress(c.engine_kind, c.key));
+    auto args = ComPtr<FakeKeyPress>::Adopt(new FakeKeyPress(c.engine_kind, c.key, c.was_down));
     controller_->key_pressed->Invoke(controller_.get(), args.get());
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].virtual_key, c.key);
     EXPECT_EQ(seen[0].kind, c.kind);
+    EXPECT_EQ(seen[0].repeated, c.repeated) << c.key;
     EXPECT_EQ(args->handled_calls, c.handled_calls) << c.key;
   }
 }
