@@ -450,7 +450,9 @@ void TBase_APP_Form::WebViewNewWindowRequested(BrowserControl& sender, NewWindow
   try {
     request.OpenIn(tab);
   } catch (const std::exception& error) {
-    services_.messages.ShowError(error.what(), "出错啦");
+    // The engine's event is still running: the box waits for it to return.
+    Later(
+        [this, text = std::string(error.what())] { services_.messages.ShowError(text, "出错啦"); });
   }
 }
 

@@ -640,6 +640,19 @@ TEST_F(TabbedFormTest, ANewTabBecomesThePagesWindowAndAFoundTabIsOnlyNavigated) 
   EXPECT_EQ(view_.TabCount(), 3);
 }
 
+TEST_F(TabbedFormTest, ANewTabThatCannotTakeTheRequestIsReportedAfterTheEngineEvent) {
+  TBase_APP_Form& form = CreateForm();
+  Start(form);
+  form.FormShow();
+  FakeBrowser& first = view_.Tab(0);
+  FakeNewWindowRequest request("http://localhost/a.html");
+  request.opened_in = &first;  // a request that was answered already refuses a second window
+  first.events.OnNewWindowRequested(first, request);
+  EXPECT_TRUE(messages_.empty());
+  RunUiTasks();
+  EXPECT_EQ(messages_, std::vector<std::string>{"出错啦: A request opens one window"});
+}
+
 TEST_F(TabbedFormTest, TitlesNameTheTabs) {
   TBase_APP_Form& form = CreateForm();
   Start(form);
