@@ -4,7 +4,6 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 #include "app/hotkey_code.h"
 #include "app/page_loaded_flag.h"
@@ -145,8 +144,8 @@ void TBase_APP_Form::FormDestroy() {
   WebView_->SetProfileDeletedAfterClose(profile.has_value());
   WebView_->SetActive(false);
   if (!profile) return;
-  // Give the engine's processes a moment to let go of the profile's files.
-  std::this_thread::sleep_for(kExitClearingWait);
+  // The engine's processes let go of the profile's files some time after the close.
+  WebView_->WaitForProfileRelease(kProfileReleaseLimit);
   std::error_code ignored;  // files that cannot be deleted stay
   std::filesystem::remove_all(*profile, ignored);
 }
@@ -173,6 +172,9 @@ BrowserEvents TBase_APP_Form::EventsFor(bool with_title) {
   events.OnDomContentLoaded = [this](BrowserControl& sender) { WebViewDomContentLoaded(sender); };
   events.OnNewWindowRequested = [this](BrowserControl& sender, const std::string& uri) {
     WebViewNewWindowRequested(sender, uri);
+  };
+  events.OnEngineTrouble = [this](BrowserControl& sender, EngineTrouble trouble) {
+    WebViewEngineTrouble(sender, trouble);
   };
   return events;
 }
@@ -403,6 +405,12 @@ void TBase_APP_Form::WebViewDocumentTitleChanged(BrowserControl& sender) {
 void TBase_APP_Form::WebViewDomContentLoaded(BrowserControl& /*sender*/) {
   SetPageLoadedFlag(true);
   view_.MarkPageLoaded();
+}
+
+void TBase_APP_Form::WebViewEngineTrouble(BrowserControl& /*sender*/, EngineTrouble trouble) {
+  const ShellText text = trouble == EngineTrouble::FolderInUse ? ShellText::EngineFolderInUse
+                                                               : ShellText::EngineCrashedRepeatedly;
+  services_.messages.ShowError(Translate(text, options_.EX_Language_ID), "出错啦");
 }
 
 void TBase_APP_Form::WebViewNewWindowRequested(BrowserControl& sender, const std::string& uri) {

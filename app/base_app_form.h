@@ -58,6 +58,7 @@ class TBase_APP_Form {
   void WebViewDocumentTitleChanged(BrowserControl& sender);
   void WebViewDomContentLoaded(BrowserControl& sender);
   void WebViewNewWindowRequested(BrowserControl& sender, const std::string& uri);
+  void WebViewEngineTrouble(BrowserControl& sender, EngineTrouble trouble);
   void ExposeHostObject(BrowserControl* view);
 
   BrowserControl* WebView() const { return WebView_.get(); }
