@@ -11,6 +11,7 @@ EngineRecovery EngineRecoveryBudget::Decide(EngineProcessFailure failure,
       break;
     case EngineProcessFailure::PageProcessExited:
     case EngineProcessFailure::PageProcessUnresponsive:
+    case EngineProcessFailure::NetworkProcessExited:
       recovery = EngineRecovery::Reload;
       break;
     case EngineProcessFailure::Other:

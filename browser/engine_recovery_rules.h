@@ -1,6 +1,7 @@
 // What a browser control does when one of its engine's processes fails: a lost browser
 // process takes the whole control with it, so the control is made again on the page it
-// showed; a lost or hung page process is answered by loading the page again. A page that
+// showed; a lost or hung page process, or a lost network process, is answered by loading the
+// page again. A page that
 // brings its engine down at every load would have it restarted for ever: the recoveries are
 // counted, and past the limit the control gives up and says so.
 #pragma once
@@ -14,6 +15,8 @@ enum class EngineProcessFailure {
   BrowserProcessExited,
   PageProcessExited,
   PageProcessUnresponsive,
+  // The network process, with the loads under way; the engine starts a new one itself.
+  NetworkProcessExited,
   // Helper processes (graphics, utilities, a frame's own page process) the engine restarts
   // itself.
   Other,
