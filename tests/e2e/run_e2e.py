@@ -8,6 +8,7 @@ did. Processes are started through run_process(), which ends them by id on time-
 import argparse
 import datetime
 import getpass
+import http.server
 import json
 import os
 import re
@@ -414,6 +415,73 @@ class LinuxShellTest(DesktopTest):
         packaged = self.pack(self.shell(), {"EX_Supports_API": False}, content=content)
         self.launch(packaged)
         self.assertEqual(self.reports.next_report("demo"), "false")
+
+    def engine_processes(self, shell, name):
+        """The shell's engine processes whose command line names `name`."""
+        found = []
+        for pid in descendants(shell.pid):
+            try:
+                if name in Path(f"/proc/{pid}/cmdline").read_bytes().decode(errors="replace"):
+                    found.append(pid)
+            except OSError:
+                pass
+        self.assertTrue(found, f"no {name} under the shell")
+        return found
+
+    def test_a_killed_page_or_network_process_brings_the_page_back_in_the_same_window(self):
+        # A page of another server whose first request stays unanswered, so a load is under way
+        # when the network process goes.
+        requests, arrived, reports = [], threading.Event(), self.reports
+
+        class Slow(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                requests.append(self.path)
+                if len(requests) == 1:
+                    arrived.set()
+                    time.sleep(30)
+                body = ("<!doctype html><meta charset=utf-8>" + reports.report_script() +
+                        "<title>Slow</title><script>report('loaded', 'slow')</script>").encode()
+                try:
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/html")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+                except OSError:
+                    pass
+
+        slow = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Slow)
+        slow.daemon_threads = True
+        threading.Thread(target=slow.serve_forever, daemon=True).start()
+        self.addCleanup(slow.server_close)
+        self.addCleanup(slow.shutdown)
+        url = f"http://127.0.0.1:{slow.server_address[1]}/slow.html"
+        content = self.content({"index.html": "<title>Crash test</title><script>"
+                                "const n = Number(localStorage.getItem('n') || 0) + 1;"
+                                "localStorage.setItem('n', n); report('loaded', 'index ' + n);"
+                                f"if (n === 2) setTimeout(() => location.href = '{url}', 300);"
+                                "</script>"})
+        shell = self.launch(self.pack(self.shell(), {"EX_Title_String": "Crash test"},
+                                      content=content))
+        window = shell.wait_until_loaded("Crash test")
+        self.assertEqual(self.reports.next_report("loaded"), "index 1")
+
+        for pid in self.engine_processes(shell, "WebKitWebProcess"):
+            os.kill(pid, signal.SIGKILL)
+        self.assertEqual(self.reports.next_report("loaded", 15), "index 2")
+
+        self.assertTrue(arrived.wait(EVENT_LIMIT), "the page never went to the other server")
+        for pid in self.engine_processes(shell, "WebKitNetworkProcess"):
+            os.kill(pid, signal.SIGKILL)
+        self.assertEqual(self.reports.next_report("loaded", 15), "slow")
+        self.assertEqual(requests, ["/slow.html", "/slow.html"])
+
+        self.assertTrue(shell.running())
+        self.assertEqual(self.desktop.wait_for_window(shell.pid), window)
+        self.assertTrue(self.desktop.is_viewable(window))
 
     def test_second_start_of_a_single_instance_app_raises_the_first(self):
         packaged = self.pack(self.shell(), {"EX_SingleInstance": True})
