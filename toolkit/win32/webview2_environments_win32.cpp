@@ -30,9 +30,11 @@ struct EnvironmentTable {
   std::multimap<std::string, ComPtr<wv::ICoreWebView2Environment>> ending;
 };
 
+// Never destroyed: at the process's end the engine's library may be gone before the
+// environments it made could be released.
 EnvironmentTable& Table() {
-  static EnvironmentTable table;
-  return table;
+  static auto* table = new EnvironmentTable();
+  return *table;
 }
 
 void Ended(const std::string& folder, wv::ICoreWebView2Environment* environment) {
