@@ -3,7 +3,6 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
-#include <thread>
 
 #include "app/hotkey_code.h"
 #include "app/page_loaded_flag.h"
@@ -156,8 +155,8 @@ void TBase_APP_Form::FormDestroy() {
   WebView_->SetProfileDeletedAfterClose(profile.has_value());
   WebView_->SetActive(false);
   if (!profile) return;
-  // Give the engine's processes a moment to let go of the profile's files.
-  std::this_thread::sleep_for(kExitClearingWait);
+  // The engine's processes let go of the profile's files some time after the close.
+  WebView_->WaitForProfileRelease(kProfileReleaseLimit);
   const auto remains = RemoveFolderTree(*profile);  // what the engine still holds stays
   if (!remains.empty())
     DebugLog("Profile folder not wholly deleted at exit: " + RemainsText(remains));
@@ -185,6 +184,9 @@ BrowserEvents TBase_APP_Form::EventsFor(bool with_title) {
   events.OnDomContentLoaded = [this](BrowserControl& sender) { WebViewDomContentLoaded(sender); };
   events.OnNewWindowRequested = [this](BrowserControl& sender, NewWindowRequest& request) {
     WebViewNewWindowRequested(sender, request);
+  };
+  events.OnEngineTrouble = [this](BrowserControl& sender, EngineTrouble trouble) {
+    WebViewEngineTrouble(sender, trouble);
   };
   return events;
 }
@@ -429,6 +431,12 @@ void TBase_APP_Form::WebViewDomContentLoaded(BrowserControl& sender) {
     if (const auto note = LandingOutsideTrustedOrigin(StartUrl(), sender.CurrentUri()))
       DebugLog(*note);
   }
+}
+
+void TBase_APP_Form::WebViewEngineTrouble(BrowserControl& /*sender*/, EngineTrouble trouble) {
+  const ShellText text = trouble == EngineTrouble::FolderInUse ? ShellText::EngineFolderInUse
+                                                               : ShellText::EngineCrashedRepeatedly;
+  services_.messages.ShowError(Translate(text, options_.EX_Language_ID), "出错啦");
 }
 
 void TBase_APP_Form::WebViewNewWindowRequested(BrowserControl& sender, NewWindowRequest& request) {

@@ -63,6 +63,7 @@ class TBase_APP_Form {
   void WebViewDocumentTitleChanged(BrowserControl& sender);
   void WebViewDomContentLoaded(BrowserControl& sender);
   void WebViewNewWindowRequested(BrowserControl& sender, NewWindowRequest& request);
+  void WebViewEngineTrouble(BrowserControl& sender, EngineTrouble trouble);
   void ExposeHostObject(BrowserControl* view);
 
   BrowserControl* WebView() const { return WebView_.get(); }

@@ -6,7 +6,14 @@
 
 namespace velumbra {
 
-enum class ShellText { ShowMainForm, About, Exit, CloseCurrentPage };
+enum class ShellText {
+  ShowMainForm,
+  About,
+  Exit,
+  CloseCurrentPage,
+  EngineCrashedRepeatedly,
+  EngineFolderInUse,
+};
 
 std::string Translate(ShellText text, int language_id);
 

@@ -3,6 +3,7 @@
 // inactive; activation starts the engine asynchronously and reports back on the UI thread.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,14 @@ class NewWindowRequest {
   virtual void OpenIn(BrowserControl& control) = 0;
 };
 
+// Why a control cannot show its page.
+enum class EngineTrouble {
+  // The engine's processes kept failing; the control stopped restarting them.
+  CrashedRepeatedly,
+  // An engine of another runtime version or with other options holds the profile folder.
+  FolderInUse,
+};
+
 // The events a control raises, all on the UI thread. Unset handlers are skipped.
 struct BrowserEvents {
   // The engine is ready; the first address is loaded after this returns.
@@ -47,6 +56,8 @@ struct BrowserEvents {
   std::function<void(BrowserControl&)> OnDomContentLoaded;
   // A page asks for a new window; the control never opens a window of its own.
   std::function<void(BrowserControl&, NewWindowRequest&)> OnNewWindowRequested;
+  // The engine cannot show the page; the control stays without one.
+  std::function<void(BrowserControl&, EngineTrouble)> OnEngineTrouble;
 };
 
 class BrowserControl {
@@ -70,6 +81,13 @@ class BrowserControl {
   // leave nothing of the engine still writing there. Engines that let go of their folder
   // when they close need nothing more.
   virtual void SetProfileDeletedAfterClose(bool deleted) { (void)deleted; }
+  // After closing: waits, the UI thread's events still handled, until the engine's processes
+  // have let go of the profile folder, for at most `limit`. False when they still hold it.
+  // Engines that let go of their folder when they close need nothing more.
+  virtual bool WaitForProfileRelease(std::chrono::milliseconds limit) {
+    (void)limit;
+    return true;
+  }
   virtual void SetVisible(bool visible) = 0;
 
   virtual void ApplySettings(const BrowserSettings& settings) = 0;

@@ -73,8 +73,9 @@ ClearTarget ChooseClearTarget(const OptionSet& options, bool main_browser_exists
 
 // The main browser's profile inside EngineFolder.
 inline constexpr std::string_view kEngineProfileFolderName = "EBWebView";
-// Waited at every exit, after the main browser is closed, so its engine lets go of the files.
-inline constexpr std::chrono::milliseconds kExitClearingWait{500};
+// The longest wait at exit, after the main browser is closed, for its engine to let go of the
+// profile's files before they are deleted.
+inline constexpr std::chrono::milliseconds kProfileReleaseLimit{5000};
 
 // The folder deleted at exit: EngineFolder + "EBWebView" when EX_Clear_Data_on_Exit is on.
 // Whether it exists is checked when deleting. The tab pages' shared profile is never touched.

@@ -34,6 +34,19 @@ enum class DownloadDialogCornerAlignment : std::int32_t {
   BottomLeft,
   BottomRight
 };
+enum class ProcessFailedKind : std::int32_t {
+  BrowserProcessExited,
+  RenderProcessExited,
+  RenderProcessUnresponsive,
+  FrameRenderProcessExited,
+  UtilityProcessExited,
+  SandboxHelperProcessExited,
+  GpuProcessExited,
+  PpapiPluginProcessExited,
+  PpapiBrokerProcessExited,
+  UnknownProcessExited
+};
+enum class BrowserProcessExitKind : std::int32_t { Normal, Failed };
 
 // Flags of the browsing data kinds; only those the shell clears.
 enum class BrowsingDataKinds : std::int32_t {
@@ -63,6 +76,8 @@ struct ICoreWebView2Environment7;
 struct ICoreWebView2Environment8;
 struct ICoreWebView2Environment9;
 struct ICoreWebView2Environment10;
+struct ICoreWebView2BrowserProcessExitedEventHandler;
+struct ICoreWebView2BrowserProcessExitedEventArgs;
 struct ICoreWebView2ControllerOptions;
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 struct ICoreWebView2Controller;
@@ -84,6 +99,8 @@ struct ICoreWebView2_13;
 struct ICoreWebView2NewWindowRequestedEventHandler;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2DocumentTitleChangedEventHandler;
+struct ICoreWebView2ProcessFailedEventHandler;
+struct ICoreWebView2ProcessFailedEventArgs;
 struct ICoreWebView2DOMContentLoadedEventHandler;
 struct ICoreWebView2ContextMenuRequestedEventHandler;
 struct ICoreWebView2ContextMenuRequestedEventArgs;
@@ -165,8 +182,25 @@ struct ICoreWebView2Environment4 : ICoreWebView2Environment3 {
 struct ICoreWebView2Environment5 : ICoreWebView2Environment4 {
   static constexpr IID kIid = {
       0x319e423d, 0xe0d7, 0x4b8d, {0x92, 0x54, 0xae, 0x94, 0x75, 0xde, 0x9b, 0x17}};
-  virtual HRESULT STDMETHODCALLTYPE unused_add_BrowserProcessExited() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused_remove_BrowserProcessExited() = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_BrowserProcessExited(
+      ICoreWebView2BrowserProcessExitedEventHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken token) = 0;
+};
+
+// The browser process of an environment and all its children have ended, and released the
+// profile folder.
+struct ICoreWebView2BrowserProcessExitedEventHandler : IUnknown {
+  static constexpr IID kIid = {
+      0xfa504257, 0xa216, 0x4911, {0xa8, 0x60, 0xfe, 0x88, 0x25, 0x71, 0x28, 0x61}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Environment* sender,
+                                           ICoreWebView2BrowserProcessExitedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2BrowserProcessExitedEventArgs : IUnknown {
+  static constexpr IID kIid = {
+      0x1f00663f, 0xaf8c, 0x4782, {0x9c, 0xdd, 0xdd, 0x01, 0xc5, 0x2e, 0x34, 0xcb}};
+  virtual HRESULT STDMETHODCALLTYPE get_BrowserProcessExitKind(BrowserProcessExitKind* value) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* value) = 0;
 };
 
 struct ICoreWebView2Environment6 : ICoreWebView2Environment5 {
@@ -303,13 +337,14 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE unused_remove_ScriptDialogOpening() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_add_PermissionRequested() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_remove_PermissionRequested() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused_add_ProcessFailed() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused_remove_ProcessFailed() = 0;
+  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(
+      ICoreWebView2ProcessFailedEventHandler* handler, EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_AddScriptToExecuteOnDocumentCreated() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_RemoveScriptToExecuteOnDocumentCreated() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_ExecuteScript() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_CapturePreview() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused_Reload() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Reload() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsJson() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() = 0;
@@ -490,6 +525,20 @@ struct ICoreWebView2DocumentTitleChangedEventHandler : IUnknown {
   static constexpr IID kIid = {
       0xf5f2b923, 0x953e, 0x4042, {0x9f, 0x95, 0xf3, 0xa1, 0x18, 0xe1, 0xaf, 0xd4}};
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+
+// One of the engine's processes ended or stopped answering.
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+  static constexpr IID kIid = {
+      0x79e0aea4, 0x990b, 0x42d9, {0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                           ICoreWebView2ProcessFailedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+  static constexpr IID kIid = {
+      0x8155a9a4, 0x1474, 0x4a86, {0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca}};
+  virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* value) = 0;
 };
 
 struct ICoreWebView2DOMContentLoadedEventHandler : IUnknown {

@@ -8,6 +8,7 @@ did. Processes are started through run_process(), which ends them by id on time-
 import argparse
 import datetime
 import getpass
+import http.server
 import json
 import os
 import re
@@ -504,6 +505,73 @@ class LinuxShellTest(DesktopTest):
         packaged = self.pack(self.shell(), {"EX_Supports_API": False}, content=content)
         self.launch(packaged)
         self.assertEqual(self.reports.next_report("demo"), "false")
+
+    def engine_processes(self, shell, name):
+        """The shell's engine processes whose command line names `name`."""
+        found = []
+        for pid in descendants(shell.pid):
+            try:
+                if name in Path(f"/proc/{pid}/cmdline").read_bytes().decode(errors="replace"):
+                    found.append(pid)
+            except OSError:
+                pass
+        self.assertTrue(found, f"no {name} under the shell")
+        return found
+
+    def test_a_killed_page_or_network_process_brings_the_page_back_in_the_same_window(self):
+        # A page of another server whose first request stays unanswered, so a load is under way
+        # when the network process goes.
+        requests, arrived, reports = [], threading.Event(), self.reports
+
+        class Slow(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                requests.append(self.path)
+                if len(requests) == 1:
+                    arrived.set()
+                    time.sleep(30)
+                body = ("<!doctype html><meta charset=utf-8>" + reports.report_script() +
+                        "<title>Slow</title><script>report('loaded', 'slow')</script>").encode()
+                try:
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/html")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+                except OSError:
+                    pass
+
+        slow = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Slow)
+        slow.daemon_threads = True
+        threading.Thread(target=slow.serve_forever, daemon=True).start()
+        self.addCleanup(slow.server_close)
+        self.addCleanup(slow.shutdown)
+        url = f"http://127.0.0.1:{slow.server_address[1]}/slow.html"
+        content = self.content({"index.html": "<title>Crash test</title><script>"
+                                "const n = Number(localStorage.getItem('n') || 0) + 1;"
+                                "localStorage.setItem('n', n); report('loaded', 'index ' + n);"
+                                f"if (n === 2) setTimeout(() => location.href = '{url}', 300);"
+                                "</script>"})
+        shell = self.launch(self.pack(self.shell(), {"EX_Title_String": "Crash test"},
+                                      content=content))
+        window = shell.wait_until_loaded("Crash test")
+        self.assertEqual(self.reports.next_report("loaded"), "index 1")
+
+        for pid in self.engine_processes(shell, "WebKitWebProcess"):
+            os.kill(pid, signal.SIGKILL)
+        self.assertEqual(self.reports.next_report("loaded", 15), "index 2")
+
+        self.assertTrue(arrived.wait(EVENT_LIMIT), "the page never went to the other server")
+        for pid in self.engine_processes(shell, "WebKitNetworkProcess"):
+            os.kill(pid, signal.SIGKILL)
+        self.assertEqual(self.reports.next_report("loaded", 15), "slow")
+        self.assertEqual(requests, ["/slow.html", "/slow.html"])
+
+        self.assertTrue(shell.running())
+        self.assertEqual(self.desktop.wait_for_window(shell.pid), window)
+        self.assertTrue(self.desktop.is_viewable(window))
 
     def test_second_start_of_a_single_instance_app_raises_the_first(self):
         packaged = self.pack(self.shell(), {"EX_SingleInstance": True})
@@ -1982,9 +2050,9 @@ class WindowsShellEngineTest(PackagedAppTest):
         self.commands.write_text("")
         self.journal_file = self.work / "engine-journal.txt"
 
-    def start(self, options, name):
+    def start(self, options, name, file_name="app.exe"):
         return self.start_package(self.pack(Path(ARGS.windows_build) / "app" / "velumbra.exe",
-                                            options, name=f"{name}/app.exe"))
+                                            options, name=f"{name}/{file_name}"))
 
     def start_package(self, packaged):
         self.wine_data_folder(packaged)
@@ -1994,6 +2062,18 @@ class WindowsShellEngineTest(PackagedAppTest):
         self.addCleanup(shell.end)
         self.addCleanup(self.assert_engine_rules_kept)
         return shell
+
+    def install_runtime(self, version):
+        """Installs and registers another runtime version, as a silent update does."""
+        engine_folder = self.work / "runtime" / version / "EBWebView" / "x64"
+        engine_folder.mkdir(parents=True)
+        shutil.copy(Path(ARGS.windows_build) / "webview2_test_runtime" / "EmbeddedBrowserWebView.dll",
+                    engine_folder)
+        register = self.work / f"runtime-{version}.reg"
+        location = win.windows_path(self.work / "runtime").replace("\\", "\\\\")
+        register.write_text(f'Windows Registry Editor Version 5.00\r\n\r\n[{self.RUNTIME_KEY}]\r\n'
+                            f'"pv"="{version}"\r\n"location"="{location}"\r\n', encoding="utf-16")
+        self.wine.regedit(register)
 
     def journal(self):
         if not self.journal_file.exists():
@@ -2270,6 +2350,81 @@ class WindowsShellEngineTest(PackagedAppTest):
         self.command(f"new-window {posted} post")
         self.wait_journal(lambda lines: f"NewWindow={posted} method=POST opener={second}" in lines,
                           "the posted form's window")
+
+    def error_box(self, shell, text):
+        """The error box of a page that cannot be shown, with `text`; closed again."""
+        box = self.wine.wait(shell.image, "#32770", "出错啦")
+        self.assertTrue(any(text in line for line in win.texts(box)), win.texts(box))
+        self.wine.click(win.child(box, "Button"))
+        self.wine.wait_gone(box)
+
+    def test_engine_failures_are_recovered_and_the_profile_goes_once_the_browser_lets_go(self):
+        file_name = f"crash-{os.getpid()}-{time.monotonic_ns()}.exe"
+        shell = self.start({"EX_Title_String": "crash", "EX_Clear_Data_on_Exit": True,
+                            "EX_Language_ID": 2}, "crash", file_name)
+        lines = self.wait_journal(lambda lines: any(l.startswith("DOMContentLoaded=") for l in lines),
+                                  "the start page")
+        start_url = next(l for l in lines if l.startswith("Navigate=")).split("=", 1)[1]
+        second = start_url + "?second"
+        self.command("navigate " + second)
+        self.wait_journal(lambda lines: "DOMContentLoaded=" + second in lines, "the second page")
+
+        def loads(count, what):
+            self.wait_journal(lambda lines: lines.count("DOMContentLoaded=" + second) == count, what)
+
+        # A lost or hung page process: the page is loaded again.
+        self.command("process-failed render")
+        loads(2, "the page reloaded after its process was lost")
+        self.command("process-failed unresponsive")
+        loads(3, "the page reloaded after its process hung")
+        self.assertEqual(self.journal().count("Reload=" + second), 2)
+        # A lost browser process: a new control on a new browser process, on the same page.
+        self.command("process-failed browser")
+        loads(4, "the page back in a new control")
+        lines = self.journal()
+        self.assertEqual(sum(l.startswith("BrowserProcessStarted") for l in lines), 2, lines)
+        self.assertEqual(sum(l.startswith("CreateController") for l in lines), 2, lines)
+        restarted = max(i for i, l in enumerate(lines) if l.startswith("BrowserProcessStarted"))
+        self.assertIn("Navigate=" + second, lines[restarted:])
+        # A fourth failure within the minute: the shell gives up and says so.
+        self.command("process-failed render")
+        self.error_box(shell, "The browser engine failed again and again")
+        self.assertEqual(self.journal().count("DOMContentLoaded=" + second), 4)
+        self.assertTrue(shell.running())
+
+        # Leaving: the profile is deleted only once the browser process has let go of it.
+        profile = self.wine_appdata() / "Velumbra_Child" / path_hash(file_name) / "EBWebView"
+        self.addCleanup(shutil.rmtree, profile.parent, ignore_errors=True)
+        self.assertTrue((profile / "lockfile").exists())
+        self.wine.post(self.wine.wait(shell.image, "TBase_APP_Form", "crash"), win.WM_CLOSE)
+        self.assertEqual(shell.wait_for_exit(), 0)
+        lines = self.journal()
+        self.assertTrue(any(l.startswith("BrowserProcessExited folder=")
+                            and l.endswith(path_hash(file_name) + " normal") for l in lines), lines)
+        self.assertFalse(profile.exists(), sorted(str(p) for p in profile.rglob("*")))
+
+    def test_tabs_share_one_environment_through_a_runtime_update_and_a_held_folder_is_named(self):
+        self.start({"EX_Title_String": "shared", "EX_TabStyle": True}, "shared")
+        lines = self.wait_journal(lambda lines: any(l.startswith("DOMContentLoaded=") for l in lines),
+                                  "the first tab's page")
+        start_url = next(l for l in lines if l.startswith("Navigate=")).split("=", 1)[1]
+        # The runtime is updated while the app runs; the browser process keeps the old one.
+        self.install_runtime("121.0.2277.83")
+        second = start_url + "?second"
+        self.command("new-window " + second)
+        lines = self.wait_journal(lambda lines: "DOMContentLoaded=" + second in lines
+                                  or any(l.startswith("Environment failed=") for l in lines),
+                                  "the new tab")
+        self.assertIn("DOMContentLoaded=" + second, lines)
+        self.assertEqual(sum(l.startswith("BrowserProcessStarted") for l in lines), 1, lines)
+        # Another app started now gets the new runtime, and the shared page folder is held by
+        # the first app's browser process of the old one.
+        other = self.start({"EX_Title_String": "other", "EX_TabStyle": True, "EX_Language_ID": 2},
+                           "other")
+        self.wait_journal(lambda lines: any(l.startswith("Environment failed=0x8007139F")
+                                            for l in lines), "the refused environment")
+        self.error_box(other, "in use by another WebView2 runtime version")
+        self.assertTrue(other.running())
 
 
 def main():

@@ -552,6 +552,60 @@ TEST_F(BaseAppFormTest, ClearingOnExitTellsTheBrowserBeforeClosingItAndDeletesTh
   }
 }
 
+TEST_F(BaseAppFormTest, ClearingOnExitDeletesOnlyOnceTheEngineHasLetGoOfTheProfile) {
+  options_.EX_Clear_Data_on_Exit = true;
+  TBase_APP_Form& form = CreateForm();
+  Start(form);
+  form.FormShow();
+  FakeBrowser& browser = WindowBrowser();
+  const std::filesystem::path profile = std::filesystem::path(browser.data_folder) / "EBWebView";
+  std::filesystem::create_directories(profile / "storage");
+  std::vector<std::string> journal;
+  browser.journal = [&journal](const std::string& line) { journal.push_back(line); };
+  bool profile_there_while_waiting = false;
+  browser.on_release_wait = [&] { profile_there_while_waiting = std::filesystem::exists(profile); };
+
+  form.FormDestroy();
+
+  EXPECT_EQ(journal, (std::vector<std::string>{"browser inactive", "profile wait"}));
+  EXPECT_EQ(browser.release_waits, std::vector<std::chrono::milliseconds>{kProfileReleaseLimit});
+  EXPECT_TRUE(profile_there_while_waiting);
+  EXPECT_FALSE(std::filesystem::exists(profile));
+}
+
+TEST_F(BaseAppFormTest, EngineTroubleIsShownInTheErrorBoxOfAPageThatFails) {
+  struct Case {
+    EngineTrouble trouble;
+    int language;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {EngineTrouble::CrashedRepeatedly, 1,
+       "出错啦: 浏览器引擎多次异常退出，页面无法显示，请重新启动程序。"},
+      {EngineTrouble::CrashedRepeatedly, 2,
+       "出错啦: The browser engine failed again and again; the page cannot be shown. Please "
+       "restart the program."},
+      {EngineTrouble::FolderInUse, 1,
+       "出错啦: 浏览器数据文件夹正被另一版本或另一设置的 WebView2 "
+       "运行时使用，请关闭正在使用它的其他程序后重试。"},
+      {EngineTrouble::FolderInUse, 2,
+       "出错啦: The browser's data folder is in use by another WebView2 runtime version or with "
+       "other settings. Close the other programs that use it, then try again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    options_.EX_Language_ID = c.language;
+    messages_.clear();
+    TBase_APP_Form& form = CreateForm();
+    Start(form);
+    form.FormShow();
+    FakeBrowser& browser = WindowBrowser();
+    ASSERT_TRUE(browser.events.OnEngineTrouble);
+    browser.events.OnEngineTrouble(browser, c.trouble);
+    EXPECT_EQ(messages_, std::vector<std::string>{c.expected});
+  }
+}
+
 TEST_F(BaseAppFormTest, TheSplashAppearsOnceAndWaitsForAFreshPageLoad) {
   options_.EX_Include_SplashForm = true;
   TBase_APP_Form& form = CreateForm();

@@ -2,6 +2,7 @@
 // journal, they also note the steps whose order matters in it.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,12 @@ class FakeBrowser final : public BrowserControl {
     if (!value) closed_knowing_profile_deleted = profile_deleted_after_close;
   }
   void SetProfileDeletedAfterClose(bool value) override { profile_deleted_after_close = value; }
+  bool WaitForProfileRelease(std::chrono::milliseconds limit) override {
+    if (journal) journal(active ? "profile wait while active" : "profile wait");
+    release_waits.push_back(limit);
+    if (on_release_wait) on_release_wait();
+    return true;
+  }
   bool IsActive() const override { return active; }
   void SetVisible(bool value) override { visible = value; }
   void ApplySettings(const BrowserSettings& value) override { settings = value; }
@@ -63,6 +70,8 @@ class FakeBrowser final : public BrowserControl {
   bool profile_deleted_after_close = false;
   // What the browser had been told about its profile when it was closed.
   std::optional<bool> closed_knowing_profile_deleted;
+  std::vector<std::chrono::milliseconds> release_waits;
+  std::function<void()> on_release_wait;
   bool visible = true;
   BrowserSettings settings;
   std::string host_object_name;

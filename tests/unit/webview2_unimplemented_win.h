@@ -307,8 +307,73 @@ class Unimplemented<ICoreWebView2Environment5> : public ICoreWebView2Environment
   }
   HRESULT STDMETHODCALLTYPE unused_CreateCoreWebView2PointerInfo() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GetAutomationProviderForWindow() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_BrowserProcessExited() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_BrowserProcessExited() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler*,
+                                                     EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+template <>
+class Unimplemented<ICoreWebView2BrowserProcessExitedEventHandler>
+    : public ICoreWebView2BrowserProcessExitedEventHandler {
+ public:
+  virtual ~Unimplemented() = default;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == ICoreWebView2BrowserProcessExitedEventHandler::kIid) {
+      *object = static_cast<ICoreWebView2BrowserProcessExitedEventHandler*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Environment*,
+                                   ICoreWebView2BrowserProcessExitedEventArgs*) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+template <>
+class Unimplemented<ICoreWebView2BrowserProcessExitedEventArgs>
+    : public ICoreWebView2BrowserProcessExitedEventArgs {
+ public:
+  virtual ~Unimplemented() = default;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == ICoreWebView2BrowserProcessExitedEventArgs::kIid) {
+      *object = static_cast<ICoreWebView2BrowserProcessExitedEventArgs*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessExitKind(BrowserProcessExitKind*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32*) override { return E_NOTIMPL; }
 
  private:
   std::atomic<ULONG> references_{1};
@@ -353,8 +418,13 @@ class Unimplemented<ICoreWebView2Environment6> : public ICoreWebView2Environment
   }
   HRESULT STDMETHODCALLTYPE unused_CreateCoreWebView2PointerInfo() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GetAutomationProviderForWindow() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_BrowserProcessExited() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_BrowserProcessExited() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler*,
+                                                     EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_CreatePrintSettings() override { return E_NOTIMPL; }
 
  private:
@@ -400,8 +470,13 @@ class Unimplemented<ICoreWebView2Environment7> : public ICoreWebView2Environment
   }
   HRESULT STDMETHODCALLTYPE unused_CreateCoreWebView2PointerInfo() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GetAutomationProviderForWindow() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_BrowserProcessExited() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_BrowserProcessExited() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler*,
+                                                     EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_CreatePrintSettings() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_UserDataFolder() override { return E_NOTIMPL; }
 
@@ -449,8 +524,13 @@ class Unimplemented<ICoreWebView2Environment8> : public ICoreWebView2Environment
   }
   HRESULT STDMETHODCALLTYPE unused_CreateCoreWebView2PointerInfo() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GetAutomationProviderForWindow() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_BrowserProcessExited() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_BrowserProcessExited() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler*,
+                                                     EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_CreatePrintSettings() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_UserDataFolder() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_ProcessInfosChanged() override { return E_NOTIMPL; }
@@ -501,8 +581,13 @@ class Unimplemented<ICoreWebView2Environment9> : public ICoreWebView2Environment
   }
   HRESULT STDMETHODCALLTYPE unused_CreateCoreWebView2PointerInfo() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GetAutomationProviderForWindow() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_BrowserProcessExited() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_BrowserProcessExited() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler*,
+                                                     EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_CreatePrintSettings() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_UserDataFolder() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_ProcessInfosChanged() override { return E_NOTIMPL; }
@@ -558,8 +643,13 @@ class Unimplemented<ICoreWebView2Environment10> : public ICoreWebView2Environmen
   }
   HRESULT STDMETHODCALLTYPE unused_CreateCoreWebView2PointerInfo() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GetAutomationProviderForWindow() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_BrowserProcessExited() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_BrowserProcessExited() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler*,
+                                                     EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_CreatePrintSettings() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_UserDataFolder() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_ProcessInfosChanged() override { return E_NOTIMPL; }
@@ -800,8 +890,13 @@ class Unimplemented<ICoreWebView2> : public ICoreWebView2 {
   HRESULT STDMETHODCALLTYPE unused_remove_ScriptDialogOpening() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_PermissionRequested() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_PermissionRequested() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_ProcessFailed() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_ProcessFailed() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                              EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_AddScriptToExecuteOnDocumentCreated() override {
     return E_NOTIMPL;
   }
@@ -810,7 +905,7 @@ class Unimplemented<ICoreWebView2> : public ICoreWebView2 {
   }
   HRESULT STDMETHODCALLTYPE unused_ExecuteScript() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_CapturePreview() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_Reload() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsJson() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
@@ -897,8 +992,13 @@ class Unimplemented<ICoreWebView2_2> : public ICoreWebView2_2 {
   HRESULT STDMETHODCALLTYPE unused_remove_ScriptDialogOpening() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_PermissionRequested() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_PermissionRequested() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_ProcessFailed() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_ProcessFailed() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                              EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_AddScriptToExecuteOnDocumentCreated() override {
     return E_NOTIMPL;
   }
@@ -907,7 +1007,7 @@ class Unimplemented<ICoreWebView2_2> : public ICoreWebView2_2 {
   }
   HRESULT STDMETHODCALLTYPE unused_ExecuteScript() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_CapturePreview() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_Reload() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsJson() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
@@ -1007,8 +1107,13 @@ class Unimplemented<ICoreWebView2_3> : public ICoreWebView2_3 {
   HRESULT STDMETHODCALLTYPE unused_remove_ScriptDialogOpening() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_PermissionRequested() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_PermissionRequested() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_ProcessFailed() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_ProcessFailed() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                              EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_AddScriptToExecuteOnDocumentCreated() override {
     return E_NOTIMPL;
   }
@@ -1017,7 +1122,7 @@ class Unimplemented<ICoreWebView2_3> : public ICoreWebView2_3 {
   }
   HRESULT STDMETHODCALLTYPE unused_ExecuteScript() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_CapturePreview() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_Reload() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsJson() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
@@ -1126,8 +1231,13 @@ class Unimplemented<ICoreWebView2_4> : public ICoreWebView2_4 {
   HRESULT STDMETHODCALLTYPE unused_remove_ScriptDialogOpening() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_PermissionRequested() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_PermissionRequested() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_ProcessFailed() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_ProcessFailed() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                              EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_AddScriptToExecuteOnDocumentCreated() override {
     return E_NOTIMPL;
   }
@@ -1136,7 +1246,7 @@ class Unimplemented<ICoreWebView2_4> : public ICoreWebView2_4 {
   }
   HRESULT STDMETHODCALLTYPE unused_ExecuteScript() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_CapturePreview() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_Reload() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsJson() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
@@ -1250,8 +1360,13 @@ class Unimplemented<ICoreWebView2_5> : public ICoreWebView2_5 {
   HRESULT STDMETHODCALLTYPE unused_remove_ScriptDialogOpening() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_PermissionRequested() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_PermissionRequested() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_ProcessFailed() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_ProcessFailed() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                              EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_AddScriptToExecuteOnDocumentCreated() override {
     return E_NOTIMPL;
   }
@@ -1260,7 +1375,7 @@ class Unimplemented<ICoreWebView2_5> : public ICoreWebView2_5 {
   }
   HRESULT STDMETHODCALLTYPE unused_ExecuteScript() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_CapturePreview() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_Reload() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsJson() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
@@ -1378,8 +1493,13 @@ class Unimplemented<ICoreWebView2_6> : public ICoreWebView2_6 {
   HRESULT STDMETHODCALLTYPE unused_remove_ScriptDialogOpening() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_PermissionRequested() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_PermissionRequested() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_ProcessFailed() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_ProcessFailed() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                              EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_AddScriptToExecuteOnDocumentCreated() override {
     return E_NOTIMPL;
   }
@@ -1388,7 +1508,7 @@ class Unimplemented<ICoreWebView2_6> : public ICoreWebView2_6 {
   }
   HRESULT STDMETHODCALLTYPE unused_ExecuteScript() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_CapturePreview() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_Reload() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsJson() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
@@ -1508,8 +1628,13 @@ class Unimplemented<ICoreWebView2_7> : public ICoreWebView2_7 {
   HRESULT STDMETHODCALLTYPE unused_remove_ScriptDialogOpening() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_PermissionRequested() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_PermissionRequested() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_ProcessFailed() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_ProcessFailed() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                              EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_AddScriptToExecuteOnDocumentCreated() override {
     return E_NOTIMPL;
   }
@@ -1518,7 +1643,7 @@ class Unimplemented<ICoreWebView2_7> : public ICoreWebView2_7 {
   }
   HRESULT STDMETHODCALLTYPE unused_ExecuteScript() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_CapturePreview() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_Reload() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsJson() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
@@ -1639,8 +1764,13 @@ class Unimplemented<ICoreWebView2_8> : public ICoreWebView2_8 {
   HRESULT STDMETHODCALLTYPE unused_remove_ScriptDialogOpening() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_PermissionRequested() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_PermissionRequested() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_ProcessFailed() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_ProcessFailed() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                              EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_AddScriptToExecuteOnDocumentCreated() override {
     return E_NOTIMPL;
   }
@@ -1649,7 +1779,7 @@ class Unimplemented<ICoreWebView2_8> : public ICoreWebView2_8 {
   }
   HRESULT STDMETHODCALLTYPE unused_ExecuteScript() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_CapturePreview() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_Reload() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsJson() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
@@ -1782,8 +1912,13 @@ class Unimplemented<ICoreWebView2_9> : public ICoreWebView2_9 {
   HRESULT STDMETHODCALLTYPE unused_remove_ScriptDialogOpening() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_PermissionRequested() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_PermissionRequested() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_ProcessFailed() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_ProcessFailed() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                              EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_AddScriptToExecuteOnDocumentCreated() override {
     return E_NOTIMPL;
   }
@@ -1792,7 +1927,7 @@ class Unimplemented<ICoreWebView2_9> : public ICoreWebView2_9 {
   }
   HRESULT STDMETHODCALLTYPE unused_ExecuteScript() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_CapturePreview() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_Reload() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsJson() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
@@ -1943,8 +2078,13 @@ class Unimplemented<ICoreWebView2_10> : public ICoreWebView2_10 {
   HRESULT STDMETHODCALLTYPE unused_remove_ScriptDialogOpening() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_PermissionRequested() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_PermissionRequested() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_ProcessFailed() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_ProcessFailed() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                              EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_AddScriptToExecuteOnDocumentCreated() override {
     return E_NOTIMPL;
   }
@@ -1953,7 +2093,7 @@ class Unimplemented<ICoreWebView2_10> : public ICoreWebView2_10 {
   }
   HRESULT STDMETHODCALLTYPE unused_ExecuteScript() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_CapturePreview() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_Reload() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsJson() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
@@ -2109,8 +2249,13 @@ class Unimplemented<ICoreWebView2_11> : public ICoreWebView2_11 {
   HRESULT STDMETHODCALLTYPE unused_remove_ScriptDialogOpening() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_PermissionRequested() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_PermissionRequested() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_ProcessFailed() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_ProcessFailed() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                              EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_AddScriptToExecuteOnDocumentCreated() override {
     return E_NOTIMPL;
   }
@@ -2119,7 +2264,7 @@ class Unimplemented<ICoreWebView2_11> : public ICoreWebView2_11 {
   }
   HRESULT STDMETHODCALLTYPE unused_ExecuteScript() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_CapturePreview() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_Reload() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsJson() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
@@ -2283,8 +2428,13 @@ class Unimplemented<ICoreWebView2_12> : public ICoreWebView2_12 {
   HRESULT STDMETHODCALLTYPE unused_remove_ScriptDialogOpening() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_PermissionRequested() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_PermissionRequested() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_ProcessFailed() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_ProcessFailed() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                              EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_AddScriptToExecuteOnDocumentCreated() override {
     return E_NOTIMPL;
   }
@@ -2293,7 +2443,7 @@ class Unimplemented<ICoreWebView2_12> : public ICoreWebView2_12 {
   }
   HRESULT STDMETHODCALLTYPE unused_ExecuteScript() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_CapturePreview() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_Reload() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsJson() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
@@ -2461,8 +2611,13 @@ class Unimplemented<ICoreWebView2_13> : public ICoreWebView2_13 {
   HRESULT STDMETHODCALLTYPE unused_remove_ScriptDialogOpening() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_PermissionRequested() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_PermissionRequested() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_add_ProcessFailed() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_remove_ProcessFailed() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                              EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_AddScriptToExecuteOnDocumentCreated() override {
     return E_NOTIMPL;
   }
@@ -2471,7 +2626,7 @@ class Unimplemented<ICoreWebView2_13> : public ICoreWebView2_13 {
   }
   HRESULT STDMETHODCALLTYPE unused_ExecuteScript() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_CapturePreview() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_Reload() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reload() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsJson() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
@@ -2704,6 +2859,62 @@ class Unimplemented<ICoreWebView2DocumentTitleChangedEventHandler>
     return left;
   }
   HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2*, IUnknown*) override { return E_NOTIMPL; }
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+template <>
+class Unimplemented<ICoreWebView2ProcessFailedEventHandler>
+    : public ICoreWebView2ProcessFailedEventHandler {
+ public:
+  virtual ~Unimplemented() = default;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == ICoreWebView2ProcessFailedEventHandler::kIid) {
+      *object = static_cast<ICoreWebView2ProcessFailedEventHandler*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+template <>
+class Unimplemented<ICoreWebView2ProcessFailedEventArgs>
+    : public ICoreWebView2ProcessFailedEventArgs {
+ public:
+  virtual ~Unimplemented() = default;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == ICoreWebView2ProcessFailedEventArgs::kIid) {
+      *object = static_cast<ICoreWebView2ProcessFailedEventArgs*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind*) override { return E_NOTIMPL; }
 
  private:
   std::atomic<ULONG> references_{1};

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -125,7 +126,10 @@ HRESULT CheckCaller(const std::string& what) {
 
 constexpr UINT kRunMessage = WM_APP + 0x2A;
 constexpr UINT_PTR kCommandTimer = 1;
+// Timers from this one on end a browser process whose last controller has closed.
+constexpr UINT_PTR kFirstExitTimer = 100;
 void ReadCommandFile();
+void BrowserProcessExitTimer(UINT_PTR timer);
 HWND message_window = nullptr;
 
 LRESULT CALLBACK MessageWindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -141,6 +145,11 @@ LRESULT CALLBACK MessageWindowProcedure(HWND window, UINT message, WPARAM w, LPA
   }
   if (message == WM_TIMER && w == kCommandTimer) {
     ReadCommandFile();
+    return 0;
+  }
+  if (message == WM_TIMER && w >= kFirstExitTimer) {
+    ::KillTimer(window, w);
+    BrowserProcessExitTimer(w);
     return 0;
   }
   return ::DefWindowProcW(window, message, w, l);
@@ -164,9 +173,12 @@ void EnsureMessageWindow() {
   ::RegisterClassW(&window_class);
   message_window = ::CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0,
                                      HWND_MESSAGE, nullptr, window_class.hInstance, nullptr);
-  // A test outside this process gives its commands through a file it appends lines to.
+  // A test outside this process gives its commands through a file it appends lines to. Only
+  // the first copy of the engine loaded reads them (a runtime update loads a second one).
   wchar_t commands[MAX_PATH];
-  if (::GetEnvironmentVariableW(L"VELUMBRA_TEST_ENGINE_COMMANDS", commands, MAX_PATH) > 0) {
+  if (::GetEnvironmentVariableW(L"VELUMBRA_TEST_ENGINE_COMMANDS", commands, MAX_PATH) > 0 &&
+      ::GetEnvironmentVariableW(L"VELUMBRA_TEST_ENGINE_READER", nullptr, 0) == 0) {
+    ::SetEnvironmentVariableW(L"VELUMBRA_TEST_ENGINE_READER", L"1");
     ::SetTimer(message_window, kCommandTimer, 100, nullptr);
   }
 }
@@ -175,6 +187,133 @@ void EnsureMessageWindow() {
 void RunSoon(std::function<void()> work) {
   ::PostMessageW(message_window, kRunMessage, 0,
                  reinterpret_cast<LPARAM>(new std::function<void()>(std::move(work))));
+}
+
+// ---- browser processes: one per profile folder ---------------------------------------------
+//
+// As the real runtime runs them: the first environment on a folder starts its browser process
+// with the environment's options and runtime version; later ones with the same share it,
+// others fail with ERROR_INVALID_STATE while it lives, also from another process (the
+// folder's lock file says which runtime holds it). The process holds that file open without
+// delete sharing, so the profile cannot be deleted, until some time after its last controller
+// closed; then it ends and its environments raise BrowserProcessExited.
+
+class TestEnvironment;
+class TestController;
+
+struct BrowserProcess {
+  std::wstring folder;
+  std::string signature;
+  HANDLE lock = INVALID_HANDLE_VALUE;
+  std::vector<TestEnvironment*> environments;
+  std::vector<TestController*> controllers;
+  bool ended = false;
+};
+
+constexpr DWORD kBrowserProcessExitDelayMs = 1500;
+
+std::map<std::wstring, std::shared_ptr<BrowserProcess>>& BrowserProcesses() {
+  static std::map<std::wstring, std::shared_ptr<BrowserProcess>> processes;
+  return processes;
+}
+
+std::map<UINT_PTR, std::weak_ptr<BrowserProcess>>& ExitTimers() {
+  static std::map<UINT_PTR, std::weak_ptr<BrowserProcess>> timers;
+  return timers;
+}
+
+// The runtime version this copy of the engine belongs to: its folder's name in the runtime's
+// layout VERSION\EBWebView\x64.
+std::string OwnVersion() {
+  wchar_t path[MAX_PATH];
+  HMODULE module = nullptr;
+  ::GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(&OwnVersion), &module);
+  ::GetModuleFileNameW(module, path, MAX_PATH);
+  std::wstring text = path;
+  for (int up = 0; up < 3 && text.rfind(L'\\') != std::wstring::npos; ++up) {
+    text.erase(text.rfind(L'\\'));
+  }
+  const auto last = text.rfind(L'\\');
+  return Utf8((last == std::wstring::npos ? text : text.substr(last + 1)).c_str());
+}
+
+std::string ReadLock(HANDLE lock) {
+  std::string text;
+  char buffer[256];
+  DWORD read = 0;
+  ::SetFilePointer(lock, 0, nullptr, FILE_BEGIN);
+  while (::ReadFile(lock, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+    text.append(buffer, read);
+  return text;
+}
+
+// Holds the folder's lock file for a browser process with `signature`: S_OK, or the error of
+// a folder held by a browser process of another signature.
+HRESULT HoldLock(const std::wstring& folder, const std::string& signature, HANDLE& held) {
+  const std::wstring profile = folder + L"\\EBWebView";
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  ::CreateDirectoryW(profile.c_str(), nullptr);
+  const std::wstring path = profile + L"\\lockfile";
+  HANDLE alone = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                               0, nullptr);
+  if (alone != INVALID_HANDLE_VALUE) {  // nobody holds it: this process's browser starts
+    DWORD written = 0;
+    ::SetEndOfFile(alone);
+    ::WriteFile(alone, signature.data(), static_cast<DWORD>(signature.size()), &written, nullptr);
+    ::CloseHandle(alone);
+  } else if (::GetLastError() != ERROR_SHARING_VIOLATION) {
+    return HRESULT_FROM_WIN32(::GetLastError());
+  }
+  held = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (held == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(::GetLastError());
+  if (ReadLock(held) != signature) {
+    ::CloseHandle(held);
+    held = INVALID_HANDLE_VALUE;
+    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  }
+  return S_OK;
+}
+
+HRESULT JoinBrowserProcess(const std::wstring& folder, const std::string& signature,
+                           std::shared_ptr<BrowserProcess>& joined) {
+  auto& processes = BrowserProcesses();
+  if (const auto found = processes.find(folder); found != processes.end()) {
+    if (found->second->signature != signature) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    joined = found->second;
+    return S_OK;
+  }
+  auto process = std::make_shared<BrowserProcess>();
+  process->folder = folder;
+  process->signature = signature;
+  const HRESULT held = HoldLock(folder, signature, process->lock);
+  if (FAILED(held)) return held;
+  Note("BrowserProcessStarted folder=" + Utf8(folder.c_str()) + " " + signature);
+  processes[folder] = process;
+  joined = process;
+  return S_OK;
+}
+
+void EndBrowserProcess(const std::shared_ptr<BrowserProcess>& process, bool failed);
+
+// The last controller has closed: the process ends a little later unless another comes.
+void ScheduleBrowserProcessExit(const std::shared_ptr<BrowserProcess>& process) {
+  static UINT_PTR next_timer = kFirstExitTimer;
+  const UINT_PTR timer = next_timer++;
+  ExitTimers()[timer] = process;
+  ::SetTimer(message_window, timer, kBrowserProcessExitDelayMs, nullptr);
+}
+
+void BrowserProcessExitTimer(UINT_PTR timer) {
+  const auto found = ExitTimers().find(timer);
+  if (found == ExitTimers().end()) return;
+  const auto process = found->second.lock();
+  ExitTimers().erase(found);
+  if (process && !process->ended && process->controllers.empty()) {
+    EndBrowserProcess(process, false);
+  }
 }
 
 // ---- settings, profile, options -----------------------------------------------------------
@@ -475,6 +614,37 @@ class TestKeyPress final : public Unimplemented<wv::ICoreWebView2AcceleratorKeyP
   bool repeated_;
 };
 
+class TestProcessFailure final : public Unimplemented<wv::ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit TestProcessFailure(wv::ProcessFailedKind kind) : kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(wv::ProcessFailedKind* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = kind_;
+    return S_OK;
+  }
+
+ private:
+  wv::ProcessFailedKind kind_;
+};
+
+class TestBrowserExit final : public Unimplemented<wv::ICoreWebView2BrowserProcessExitedEventArgs> {
+ public:
+  explicit TestBrowserExit(wv::BrowserProcessExitKind kind) : kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessExitKind(wv::BrowserProcessExitKind* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = kind_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* value) override {
+    if (value == nullptr) return E_POINTER;
+    *value = ::GetCurrentProcessId();
+    return S_OK;
+  }
+
+ private:
+  wv::BrowserProcessExitKind kind_;
+};
+
 // Handlers added to one event, called in the order they came.
 template <typename Handler>
 class HandlerList {
@@ -582,6 +752,18 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
     return S_OK;
   }
 
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(wv::ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken* token) override {
+    return process_failed_.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Reload() override {
+    if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    Note("Reload=" + source_);
+    Load(source_);
+    return S_OK;
+  }
+
   void Close() {
     closed_ = true;
     host_objects_.clear();
@@ -590,6 +772,16 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
   // The controller whose handlers this web view's events run as.
   const void* owner = nullptr;
   bool DevToolsEnabled() const { return settings_->dev_tools_enabled != FALSE; }
+  // One of the engine's processes behind this view failed. A lost page process leaves an
+  // error page until the view is reloaded or navigated.
+  void FailProcess(wv::ProcessFailedKind kind) {
+    if (kind != wv::ProcessFailedKind::BrowserProcessExited) ++navigation_;  // the page is gone
+    Note("ProcessFailed=" + std::to_string(static_cast<int>(kind)));
+    auto args = ComPtr<TestProcessFailure>::Adopt(new TestProcessFailure(kind));
+    const InsideHandler inside(owner);
+    process_failed_.Raise(static_cast<wv::ICoreWebView2*>(this),
+                          static_cast<wv::ICoreWebView2ProcessFailedEventArgs*>(args.get()));
+  }
 
   // A navigation the page starts itself (a link): the address changes at once, the page
   // follows when it has loaded.
@@ -793,6 +985,7 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
   HandlerList<wv::ICoreWebView2DocumentTitleChangedEventHandler> title_changed_;
   HandlerList<wv::ICoreWebView2DOMContentLoadedEventHandler> dom_content_loaded_;
   HandlerList<wv::ICoreWebView2ContextMenuRequestedEventHandler> menu_requested_;
+  HandlerList<wv::ICoreWebView2ProcessFailedEventHandler> process_failed_;
 };
 
 std::string NewWindowRefusal(TestWebView* opener, wv::ICoreWebView2* new_window) {
@@ -822,13 +1015,16 @@ LRESULT CALLBACK FocusHookProcedure(int code, WPARAM w, LPARAM l) {
 
 class TestController final : public Unimplemented<wv::ICoreWebView2Controller> {
  public:
-  TestController(HWND parent, const void* environment, BOOL in_private)
+  TestController(HWND parent, const void* environment, BOOL in_private,
+                 std::shared_ptr<BrowserProcess> process)
       : web_view_(ComPtr<TestWebView>::Adopt(new TestWebView(environment, in_private))),
-        parent_(parent) {
+        parent_(parent),
+        process_(std::move(process)) {
     static int next_number = 0;
     number_ = ++next_number;
     web_view_->owner = this;
     current_controller = this;
+    process_->controllers.push_back(this);
     if (focus_hook == nullptr) {
       focus_hook = ::SetWindowsHookExW(WH_CBT, FocusHookProcedure, nullptr, ::GetCurrentThreadId());
     }
@@ -836,6 +1032,7 @@ class TestController final : public Unimplemented<wv::ICoreWebView2Controller> {
   ~TestController() override {
     if (current_controller == this) current_controller = nullptr;
     if (focused_controller == this) focused_controller = nullptr;
+    LeaveProcess();
   }
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
     if (const HRESULT refused = CheckUse("IsVisible"); FAILED(refused)) return refused;
@@ -882,7 +1079,17 @@ class TestController final : public Unimplemented<wv::ICoreWebView2Controller> {
     closed_ = true;
     if (focused_controller == this) focused_controller = nullptr;
     web_view_->Close();
+    LeaveProcess();
     return S_OK;
+  }
+
+  const std::shared_ptr<BrowserProcess>& Process() const { return process_; }
+
+  // The browser process died: the controller is closed with it.
+  void LoseBrowserProcess() {
+    web_view_->FailProcess(wv::ProcessFailedKind::BrowserProcessExited);
+    closed_ = true;
+    web_view_->Close();
   }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(wv::ICoreWebView2** value) override {
     if (value == nullptr) return E_POINTER;
@@ -954,10 +1161,19 @@ class TestController final : public Unimplemented<wv::ICoreWebView2Controller> {
     }
   }
 
+  void LeaveProcess() {
+    auto& controllers = process_->controllers;
+    const auto found = std::find(controllers.begin(), controllers.end(), this);
+    if (found == controllers.end()) return;
+    controllers.erase(found);
+    if (controllers.empty() && !process_->ended) ScheduleBrowserProcessExit(process_);
+  }
+
   ComPtr<TestWebView> web_view_;
   HWND parent_;
   int number_ = 0;
   bool closed_ = false;
+  std::shared_ptr<BrowserProcess> process_;
   HandlerList<wv::ICoreWebView2AcceleratorKeyPressedEventHandler> keys_;
 };
 
@@ -965,6 +1181,28 @@ class TestController final : public Unimplemented<wv::ICoreWebView2Controller> {
 
 class TestEnvironment final : public Unimplemented<wv::ICoreWebView2Environment10> {
  public:
+  explicit TestEnvironment(std::shared_ptr<BrowserProcess> process) : process_(std::move(process)) {
+    process_->environments.push_back(this);
+  }
+  ~TestEnvironment() override {
+    auto& environments = process_->environments;
+    environments.erase(std::remove(environments.begin(), environments.end(), this),
+                       environments.end());
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_BrowserProcessExited(wv::ICoreWebView2BrowserProcessExitedEventHandler* handler,
+                           EventRegistrationToken* token) override {
+    return exited_.Add(handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken) override {
+    return S_OK;
+  }
+  void RaiseBrowserProcessExited(bool failed) {
+    auto args = ComPtr<TestBrowserExit>::Adopt(new TestBrowserExit(
+        failed ? wv::BrowserProcessExitKind::Failed : wv::BrowserProcessExitKind::Normal));
+    exited_.Raise(static_cast<wv::ICoreWebView2Environment*>(this),
+                  static_cast<wv::ICoreWebView2BrowserProcessExitedEventArgs*>(args.get()));
+  }
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent,
       wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
@@ -997,18 +1235,65 @@ class TestEnvironment final : public Unimplemented<wv::ICoreWebView2Environment1
                           wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
     if (handler == nullptr) return E_POINTER;
     if (parent == nullptr || !::IsWindow(parent)) return E_INVALIDARG;
+    // The browser process behind this environment has ended: it makes nothing more.
+    if (process_->ended) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
     Note("CreateController private=" + std::to_string(in_private));
     auto kept =
         ComPtr<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::Share(handler);
     const void* environment = this;
-    RunSoon([kept, parent, environment, in_private] {
-      auto controller =
-          ComPtr<TestController>::Adopt(new TestController(parent, environment, in_private));
+    auto process = process_;
+    RunSoon([kept, parent, environment, in_private, process] {
+      if (!::IsWindow(parent)) {
+        Note("CreateController aborted: the parent window is gone");
+        kept->Invoke(E_ABORT, nullptr);
+        return;
+      }
+      if (process->ended) {
+        kept->Invoke(HRESULT_FROM_WIN32(ERROR_INVALID_STATE), nullptr);
+        return;
+      }
+      auto controller = ComPtr<TestController>::Adopt(
+          new TestController(parent, environment, in_private, process));
       kept->Invoke(S_OK, controller.get());
     });
     return S_OK;
   }
+
+  std::shared_ptr<BrowserProcess> process_;
+  HandlerList<wv::ICoreWebView2BrowserProcessExitedEventHandler> exited_;
 };
+
+void EndBrowserProcess(const std::shared_ptr<BrowserProcess>& process, bool failed) {
+  if (process->ended) return;
+  process->ended = true;
+  ::CloseHandle(process->lock);
+  process->lock = INVALID_HANDLE_VALUE;
+  auto& processes = BrowserProcesses();
+  if (const auto found = processes.find(process->folder);
+      found != processes.end() && found->second == process) {
+    processes.erase(found);
+  }
+  Note("BrowserProcessExited folder=" + Utf8(process->folder.c_str()) +
+       (failed ? " failed" : " normal"));
+  std::vector<ComPtr<TestEnvironment>> environments;
+  for (TestEnvironment* environment : process->environments) {
+    environments.push_back(ComPtr<TestEnvironment>::Share(environment));
+  }
+  for (const auto& environment : environments) environment->RaiseBrowserProcessExited(failed);
+}
+
+// The browser process behind the current view crashes: every view on it reports the failure
+// and is closed, then the process's environments report its end.
+void CrashBrowserProcess() {
+  const auto process = current_controller->Process();
+  std::vector<ComPtr<TestController>> controllers;
+  for (TestController* controller : process->controllers) {
+    controllers.push_back(ComPtr<TestController>::Share(controller));
+  }
+  process->controllers.clear();
+  for (const auto& controller : controllers) controller->LoseBrowserProcess();
+  RunSoon([process] { EndBrowserProcess(process, true); });
+}
 
 struct EngineStart {
   int count = 0;
@@ -1130,6 +1415,18 @@ HRESULT RunCommand(const std::vector<std::string>& words) {
   if (verb == "focus-away" && words.size() == 1) return FocusAway();
   if (verb == "focus-back" && words.size() == 1) return FocusBack();
   if (verb == "window" && words.size() == 2) return ActOnWindow(words[1]);
+  if (verb == "process-failed" && words.size() == 2) {
+    if (words[1] == "browser") {
+      CrashBrowserProcess();
+      return S_OK;
+    }
+    if (words[1] == "render" || words[1] == "unresponsive") {
+      current_web_view->FailProcess(words[1] == "render"
+                                        ? wv::ProcessFailedKind::RenderProcessExited
+                                        : wv::ProcessFailedKind::RenderProcessUnresponsive);
+      return S_OK;
+    }
+  }
   if (verb == "host-call" && words.size() >= 4 && (words[1] == "top" || words[1] == "frame")) {
     return current_web_view->CallHostObject(words[1] == "frame", words[2], words[3],
                                             {words.begin() + 4, words.end()});
@@ -1228,8 +1525,21 @@ HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
   auto kept = velumbra::webview2::
       ComPtr<velumbra::webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::Share(
           handler);
-  RunSoon([kept] {
-    auto environment = velumbra::webview2::ComPtr<TestEnvironment>::Adopt(new TestEnvironment());
+  const std::wstring folder = start.user_data_folder;
+  const std::string signature =
+      "version=" + OwnVersion() + " exclusive=" + std::to_string(start.exclusive_access);
+  RunSoon([kept, folder, signature] {
+    std::shared_ptr<BrowserProcess> process;
+    const HRESULT joined = JoinBrowserProcess(folder, signature, process);
+    if (FAILED(joined)) {
+      char code[16];
+      std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(joined));
+      Note("Environment failed=" + std::string(code) + " folder=" + Utf8(folder.c_str()));
+      kept->Invoke(joined, nullptr);
+      return;
+    }
+    auto environment =
+        velumbra::webview2::ComPtr<TestEnvironment>::Adopt(new TestEnvironment(process));
     kept->Invoke(S_OK, environment.get());
   });
   return S_OK;
@@ -1261,7 +1571,7 @@ int STDAPICALLTYPE TestEngineJournal(char* buffer, int capacity) {
 //   navigate URL | new-window URL [post] | window-open-blank | context-menu [editable] |
 //   select INDEX | key VIRTUAL_KEY [ctrl] [shift] [up|system|system-up] [repeat] |
 //   host-call top|frame OBJECT METHOD [ARGUMENT...] | focus-away | focus-back |
-//   window move|minimize|restore
+//   window move|minimize|restore | process-failed browser|render|unresponsive
 HRESULT STDAPICALLTYPE TestEngineCommand(const char* command) {
   if (command == nullptr) return E_POINTER;
   try {

@@ -4,13 +4,16 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
 #include <utility>
 #include <vector>
 
+#include "browser/engine_recovery_rules.h"
 #include "browser/host_object_bridge.h"
+#include "extras/log_file.h"
 #include "toolkit/gtk/engine_names_gtk.h"
 #include "toolkit/gtk/ui_thread_gtk.h"
 #include "toolkit/gtk/web_context_gtk.h"
@@ -21,6 +24,13 @@ namespace {
 
 constexpr const char* kEventsWorldName = "velumbra-events";
 constexpr const char* kEventsHandlerName = "velumbraEvents";
+
+// The failure of a load that was under way when the engine's network process ended: the
+// engine's internal error, which no answer of a server or of the network gives.
+constexpr const char* kEngineErrorDomain = "WebKitErrorDomain";
+constexpr int kEngineInternalError = 300;
+// How long the engine takes to have a new network process ready for a load.
+constexpr guint kNetworkRestartDelayMs = 1000;
 
 // Tells the shell when the top-level document's content has loaded.
 constexpr const char* kDomContentLoadedScript =
@@ -203,6 +213,21 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     });
   }
 
+  static void RunAfter(guint delay_ms, std::function<void()> action) {
+    if (delay_ms == 0) {
+      RunSoon(std::move(action));
+      return;
+    }
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, delay_ms,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(action)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
   static void AddScript(WebKitUserContentManager* content, const std::string& source,
                         const char* world) {
     WebKitUserScript* script =
@@ -263,6 +288,8 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     g_signal_connect(view_, "key-release-event", G_CALLBACK(OnKey), this);
     g_signal_connect(view_, "focus-out-event", G_CALLBACK(OnFocusOut), this);
     g_signal_connect(view_, "scroll-event", G_CALLBACK(OnScroll), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
 
     gtk_box_pack_start(GTK_BOX(container_), GTK_WIDGET(view_), TRUE, TRUE, 0);
     gtk_widget_show(GTK_WIDGET(view_));
@@ -285,6 +312,52 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     view_ = nullptr;
     ready_ = false;
     host_object_.reset();
+  }
+
+  // The page's process ended without being asked to: the page is loaded again, in a new one.
+  static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                     gpointer self) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    auto* control = static_cast<WebKitBrowserControl*>(self);
+    control->RecoverSoon(EngineProcessFailure::PageProcessExited, control->CurrentUri(),
+                         reason == WEBKIT_WEB_PROCESS_CRASHED ? "page process crashed"
+                                                              : "page process out of memory");
+  }
+
+  // The engine starts a new network process by itself for the next load; the load that was
+  // under way when the old one ended fails and is made again.
+  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                               gpointer self) {
+    if (error == nullptr || uri == nullptr ||
+        error->domain != g_quark_from_static_string(kEngineErrorDomain) ||
+        error->code != kEngineInternalError) {
+      return FALSE;
+    }
+    static_cast<WebKitBrowserControl*>(self)->RecoverSoon(
+        EngineProcessFailure::NetworkProcessExited, uri, "network process ended");
+    return FALSE;
+  }
+
+  // Runs the recovery the rule allows from the main loop, after the engine's signal. A load
+  // made at once after a lost network process is dropped while the engine starts its new one:
+  // that recovery waits a moment.
+  void RecoverSoon(EngineProcessFailure failure, const std::string& page, const char* what) {
+    const EngineRecovery recovery = recoveries_.Decide(failure, std::chrono::steady_clock::now());
+    DebugLog(std::string("The browser engine's ") + what + " at " + page +
+             (recovery == EngineRecovery::GiveUp ? ": given up" : ": loading the page again"));
+    const guint delay_ms =
+        failure == EngineProcessFailure::NetworkProcessExited ? kNetworkRestartDelayMs : 0;
+    auto alive = alive_;
+    RunAfter(delay_ms, [this, alive, recovery, page] {
+      if (!*alive || view_ == nullptr) return;
+      if (recovery == EngineRecovery::GiveUp) {
+        if (events_.OnEngineTrouble)
+          events_.OnEngineTrouble(*this, EngineTrouble::CrashedRepeatedly);
+        return;
+      }
+      // A page that never finished loading has no address of its own yet: the one asked for.
+      webkit_web_view_load_uri(view_, page.empty() ? uri_.c_str() : page.c_str());
+    });
   }
 
   static void OnEventMessage(WebKitUserContentManager*, JSCValue*, gpointer self) {
@@ -508,6 +581,7 @@ class WebKitBrowserControl final : public GtkBrowserControl {
   // Hardware key codes whose press this view received and whose release is still to come.
   std::set<guint16> presses_seen_;
   BrowserEvents events_;
+  EngineRecoveryBudget recoveries_;
   std::shared_ptr<TmyAutomation> host_object_;
   // Callbacks queued on the main loop check this before touching the control.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -2,18 +2,23 @@
 
 #include <objbase.h>
 
+#include <chrono>
 #include <exception>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "browser/engine_recovery_rules.h"
 #include "browser/host_object_dispatch_win.h"
 #include "browser/webview2_callback_win.h"
 #include "browser/webview2_environment_options_win.h"
 #include "browser/webview2_loader_library_win.h"
+#include "extras/log_file.h"
 #include "extras/resource_utils.h"
 #include "platform/win_text.h"
+#include "toolkit/win32/ui_wait_win32.h"
+#include "toolkit/win32/webview2_environments_win32.h"
 
 namespace velumbra {
 
@@ -187,7 +192,16 @@ class WebView2BrowserControl final : public Win32BrowserControl {
           return S_OK;
         });
     activating_ = true;
-    const HRESULT started = engine_.create_environment(folder_, options.get(), completed.get());
+    HRESULT started = S_OK;
+    environment_use_ = AcquireWebView2Environment(
+        folder_, exclusive_,
+        [&](wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+          started = engine_.create_environment(folder_, options.get(), handler);
+          return started;
+        },
+        [completed](HRESULT result, const ComPtr<wv::ICoreWebView2Environment>& environment) {
+          completed->Invoke(result, environment.get());
+        });
     if (FAILED(started)) {
       activating_ = false;
       RaiseEngineFailure(started, "CreateCoreWebView2EnvironmentWithOptions");
@@ -285,7 +299,23 @@ class WebView2BrowserControl final : public Win32BrowserControl {
     ++activation_;
     activating_ = true;
     environment_ = environment;
+    // The opener's environment is its folder's: this control uses it too until it closes, so
+    // the folder counts as held while either lives. It is never started from here.
+    environment_use_ = AcquireWebView2Environment(
+        folder_, exclusive_,
+        [](wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*) {
+          return E_UNEXPECTED;
+        },
+        [](HRESULT, const ComPtr<wv::ICoreWebView2Environment>&) {});
     CreateController();
+  }
+
+  bool WaitForProfileRelease(std::chrono::milliseconds limit) override {
+    const std::string folder = folder_;
+    const bool released =
+        HandleMessagesUntil([&folder] { return !WebView2EnvironmentHolds(folder); }, limit);
+    if (!released) DebugLog("The browser engine still holds its profile folder " + folder);
+    return released;
   }
 
  private:
@@ -318,8 +348,16 @@ class WebView2BrowserControl final : public Win32BrowserControl {
   }
 
   void OnEnvironmentCreated(HRESULT result, wv::ICoreWebView2Environment* environment) {
+    if (result == HRESULT_FROM_WIN32(ERROR_INVALID_STATE)) {
+      // Another runtime version, or other options, hold the folder: the window says so.
+      Close();
+      RaiseSoon([](BrowserEvents& events, BrowserControl& control) {
+        if (events.OnEngineTrouble) events.OnEngineTrouble(control, EngineTrouble::FolderInUse);
+      });
+      return;
+    }
     if (FAILED(result) || environment == nullptr) {
-      activating_ = false;
+      Close();
       RaiseEngineFailure(FAILED(result) ? result : E_POINTER, "The browser engine did not start");
     }
     environment_ = ComPtr<wv::ICoreWebView2Environment>::Share(environment);
@@ -349,8 +387,7 @@ class WebView2BrowserControl final : public Win32BrowserControl {
       started = environment_->CreateCoreWebView2Controller(parent_, completed.get());
     }
     if (FAILED(started)) {
-      activating_ = false;
-      environment_ = nullptr;
+      Close();
       AnswerPendingRequest();
       RaiseEngineFailure(started, "CreateCoreWebView2Controller");
     }
@@ -358,8 +395,13 @@ class WebView2BrowserControl final : public Win32BrowserControl {
 
   void OnControllerCreated(HRESULT result, wv::ICoreWebView2Controller* controller) {
     activating_ = false;
+    // The parent window went before the engine was done: nothing to show, nothing to say.
+    if (result == E_ABORT && !::IsWindow(parent_)) {
+      Close();
+      return;
+    }
     if (FAILED(result) || controller == nullptr) {
-      environment_ = nullptr;
+      Close();
       AnswerPendingRequest();
       RaiseEngineFailure(FAILED(result) ? result : E_POINTER, "The browser engine did not start");
     }
@@ -455,6 +497,78 @@ class WebView2BrowserControl final : public Win32BrowserControl {
                       .get(),
                   &token),
           "ContextMenuRequested");
+    Check(web_view_->add_ProcessFailed(
+              EventHandler<wv::ICoreWebView2ProcessFailedEventHandler, wv::ICoreWebView2*,
+                           wv::ICoreWebView2ProcessFailedEventArgs*>(
+                  [this](wv::ICoreWebView2*, wv::ICoreWebView2ProcessFailedEventArgs* args) {
+                    OnProcessFailed(args);
+                  })
+                  .get(),
+              &token),
+          "ProcessFailed");
+  }
+
+  static EngineProcessFailure FailureOf(wv::ProcessFailedKind kind) {
+    switch (kind) {
+      case wv::ProcessFailedKind::BrowserProcessExited:
+        return EngineProcessFailure::BrowserProcessExited;
+      case wv::ProcessFailedKind::RenderProcessExited:
+        return EngineProcessFailure::PageProcessExited;
+      case wv::ProcessFailedKind::RenderProcessUnresponsive:
+        return EngineProcessFailure::PageProcessUnresponsive;
+      default:
+        return EngineProcessFailure::Other;
+    }
+  }
+
+  // The recovery runs after the handler has returned: closing a controller inside its own
+  // event is not allowed.
+  void OnProcessFailed(wv::ICoreWebView2ProcessFailedEventArgs* args) {
+    auto kind = wv::ProcessFailedKind::UnknownProcessExited;
+    Check(args->get_ProcessFailedKind(&kind), "ProcessFailedKind");
+    const EngineRecovery recovery =
+        recoveries_.Decide(FailureOf(kind), std::chrono::steady_clock::now());
+    if (recovery == EngineRecovery::Nothing) return;
+    // The page to come back to: the engine's own address is gone with a lost browser.
+    const std::string page = CurrentUri();
+    wv::ICoreWebView2Environment* failed_environment = environment_.get();
+    DebugLog("The browser engine's process failed (kind " + std::to_string(static_cast<int>(kind)) +
+             ") at " + page);
+    auto alive = alive_;
+    PostUiTask([this, alive, recovery, page, failed_environment] {
+      if (*alive) Guarded([&] { Recover(recovery, page, failed_environment); });
+    });
+  }
+
+  void Recover(EngineRecovery recovery, const std::string& page,
+               wv::ICoreWebView2Environment* failed_environment) {
+    switch (recovery) {
+      case EngineRecovery::Reload:
+        if (web_view_) Check(web_view_->Reload(), "Reload");
+        break;
+      case EngineRecovery::RecreateControl:
+        ForgetWebView2Environment(folder_, failed_environment);
+        Close();
+        uri_ = page;
+        SetActive(true);
+        break;
+      case EngineRecovery::GiveUp:
+        if (events_.OnEngineTrouble) {
+          events_.OnEngineTrouble(*this, EngineTrouble::CrashedRepeatedly);
+        }
+        break;
+      case EngineRecovery::Nothing:
+        break;
+    }
+  }
+
+  // Raises an event of this control from the message loop, once the engine's call has
+  // returned.
+  void RaiseSoon(std::function<void(BrowserEvents&, BrowserControl&)> raise) {
+    auto alive = alive_;
+    PostUiTask([this, alive, raise = std::move(raise)] {
+      if (*alive) Guarded([&] { raise(events_, *this); });
+    });
   }
 
   void OnAcceleratorKey(wv::ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
@@ -561,6 +675,7 @@ class WebView2BrowserControl final : public Win32BrowserControl {
     web_view_ = nullptr;
     controller_ = nullptr;
     environment_ = nullptr;
+    environment_use_.reset();
   }
 
   HWND parent_;
@@ -576,9 +691,11 @@ class WebView2BrowserControl final : public Win32BrowserControl {
   bool visible_ = true;
   bool shown_by_window_ = true;
   BrowserEvents events_;
+  EngineRecoveryBudget recoveries_;
 
   unsigned activation_ = 0;
   bool activating_ = false;
+  std::unique_ptr<WebView2EnvironmentUse> environment_use_;
   ComPtr<wv::ICoreWebView2Environment> environment_;
   ComPtr<wv::ICoreWebView2Controller> controller_;
   ComPtr<wv::ICoreWebView2> web_view_;

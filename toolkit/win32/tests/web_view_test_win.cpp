@@ -3,6 +3,7 @@
 // asynchronous steps itself, as the message loop would.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cwchar>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "browser/webview2_runtime_version.h"
 #include "platform/win_text.h"
 #include "tests/unit/webview2_unimplemented_win.h"
+#include "toolkit/win32/ui_wait_win32.h"
 #include "toolkit/win32/web_view_win32.h"
 
 namespace velumbra {
@@ -217,6 +219,19 @@ class FakeKeyPress final : public Unimplemented<ICoreWebView2AcceleratorKeyPress
   bool was_down_;
 };
 
+class FakeProcessFailure final
+    : public Unimplemented<webview2::ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit FakeProcessFailure(webview2::ProcessFailedKind kind) : kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(webview2::ProcessFailedKind* value) override {
+    *value = kind_;
+    return S_OK;
+  }
+
+ private:
+  webview2::ProcessFailedKind kind_;
+};
+
 class FakeWebView final : public Unimplemented<ICoreWebView2_13> {
  public:
   explicit FakeWebView(std::shared_ptr<Log> log)
@@ -262,6 +277,15 @@ class FakeWebView final : public Unimplemented<ICoreWebView2_13> {
     menu_requested = Keep(h);
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(webview2::ICoreWebView2ProcessFailedEventHandler* h,
+                                              EventRegistrationToken*) override {
+    process_failed = Keep(h);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Reload() override {
+    log_->push_back("Reload");
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** value) override {
     *value = profile.get();
     (*value)->AddRef();
@@ -282,6 +306,7 @@ class FakeWebView final : public Unimplemented<ICoreWebView2_13> {
   ComPtr<ICoreWebView2DocumentTitleChangedEventHandler> title_changed;
   ComPtr<ICoreWebView2DOMContentLoadedEventHandler> dom_content_loaded;
   ComPtr<ICoreWebView2ContextMenuRequestedEventHandler> menu_requested;
+  ComPtr<webview2::ICoreWebView2ProcessFailedEventHandler> process_failed;
   ComPtr<IDispatch> host_object;
 };
 
@@ -734,6 +759,52 @@ TEST_F(WebViewTest, TheHostObjectAnswersOnlyThePageTheViewShowsFromTheOwnOrigin)
   control_.reset();
   EXPECT_EQ(CallByName(object.get(), L"CloseProgram"), E_ACCESSDENIED);
   EXPECT_EQ(terminations, 0);
+}
+
+// The recoveries run from the message loop, after the engine's event has returned.
+TEST_F(WebViewTest, FailedEngineProcessesAreRecoveredFromTheLoopAndAFourthWithinAMinuteGivesUp) {
+  using webview2::ProcessFailedKind;
+  control_->SetDataFolder("C:\\data\\recover");
+  control_->SetUri("http://localhost:80/Velumbra/1/index.html");
+  std::vector<std::string> troubles;
+  BrowserEvents events;
+  events.OnEngineTrouble = [&](BrowserControl&, EngineTrouble trouble) {
+    troubles.push_back(trouble == EngineTrouble::CrashedRepeatedly ? "crashed" : "folder");
+  };
+  control_->SetEvents(events);
+  Activate();
+  web_view_->source = "http://localhost:80/Velumbra/1/second.html";
+  const auto fail = [this](ProcessFailedKind kind) {
+    log_->clear();
+    auto args = ComPtr<FakeProcessFailure>::Adopt(new FakeProcessFailure(kind));
+    web_view_->process_failed->Invoke(web_view_.get(), args.get());
+    EXPECT_TRUE(log_->empty()) << "acted inside the engine's event: " << log_->front();
+    HandleMessagesUntil([] { return false; }, std::chrono::milliseconds(50));
+  };
+
+  fail(ProcessFailedKind::RenderProcessExited);
+  EXPECT_EQ(*log_, Log{"Reload"});
+
+  fail(ProcessFailedKind::GpuProcessExited);
+  EXPECT_TRUE(log_->empty());
+
+  fail(ProcessFailedKind::BrowserProcessExited);
+  // A new environment: the old one's browser process is gone.
+  EXPECT_EQ(*log_, (Log{"Close", "RequireSupportedRuntime",
+                        "CreateEnvironment folder=C:\\data\\recover exclusive=0"}));
+  log_->clear();
+  CompleteEnvironment();
+  CompleteController();
+  EXPECT_EQ(log_->back(), "Navigate=http://localhost:80/Velumbra/1/second.html");
+
+  fail(ProcessFailedKind::RenderProcessUnresponsive);
+  EXPECT_EQ(*log_, Log{"Reload"});
+  EXPECT_TRUE(troubles.empty());
+
+  fail(ProcessFailedKind::RenderProcessExited);
+  EXPECT_TRUE(log_->empty());
+  EXPECT_EQ(troubles, std::vector<std::string>{"crashed"});
+  EXPECT_TRUE(errors_.empty()) << errors_.front();
 }
 
 }  // namespace
