@@ -1451,7 +1451,8 @@ class WindowsShellTest(WineShellDesktop, PackagedAppTest):
     def test_close_to_tray_and_back_by_the_tray_icon_and_its_menu(self):
         _, _, shell = self.start({"EX_Minimize_to_Tray_on_Close": True, "EX_Confirm_on_Exit": True,
                                   "EX_SoftName": "", "EX_Title_String": "tray", "EX_Language_ID": 2,
-                                  "EX_Version": "2.5", "EX_Company": "Example Co"}, "tray")
+                                  "EX_Version": "2.5", "EX_Company": "Example Co",
+                                  "EX_BuildTime": 46000.5}, "tray")
         self.dismiss_runtime_error(shell)
         window = self.main_window(shell, "tray")
         tray = self.wine.wait(shell.image, "VelumbraTrayWindow", hidden=True)
