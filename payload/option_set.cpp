@@ -56,7 +56,7 @@ OptionSet ParseOptionSet(std::string_view json_text) {
   const auto members = ReadTopLevelMembers(json_text);
   if (!members) return options;
   const JsonMemberValue missing;
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionEntry& option : OptionTable()) {
     const auto found = members->find(std::string(option.key));
     StoreField(options, option.field, found != members->end() ? found->second : missing);
   }
@@ -74,7 +74,7 @@ OptionSet OptionSetFromSealedResource(const std::optional<Bytes>& resource) {
 
 std::vector<std::pair<std::string, std::string>> DescribeOptionSet(const OptionSet& options) {
   std::vector<std::pair<std::string, std::string>> lines;
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionEntry& option : OptionTable()) {
     std::string text = std::visit(
         [&](auto member) -> std::string {
           const auto& value = options.*member;

@@ -27,40 +27,40 @@ struct Range {
 #define VELUMBRA_OPTION(name) #name, &OptionSet::name
 
 template <typename Field>
-OptionSpec Plain(std::string_view key, Field field, std::string_view summary,
-                 std::string_view targets) {
-  OptionSpec spec;
-  spec.key = key;
-  spec.field = field;
-  spec.summary = summary;
-  spec.targets = targets;
-  return spec;
+OptionEntry Plain(std::string_view key, Field field, std::string_view summary,
+                  std::string_view targets) {
+  OptionEntry entry;
+  entry.key = key;
+  entry.field = field;
+  entry.summary = summary;
+  entry.targets = targets;
+  return entry;
 }
 
-OptionSpec Ranged(std::string_view key, std::int32_t OptionSet::*field, Range range,
-                  std::string_view summary, std::string_view targets) {
-  OptionSpec spec = Plain(key, field, summary, targets);
-  spec.minimum = range.minimum;
-  spec.maximum = range.maximum;
-  return spec;
+OptionEntry Ranged(std::string_view key, std::int32_t OptionSet::*field, Range range,
+                   std::string_view summary, std::string_view targets) {
+  OptionEntry entry = Plain(key, field, summary, targets);
+  entry.minimum = range.minimum;
+  entry.maximum = range.maximum;
+  return entry;
 }
 
-const std::array<OptionSpec, 56>& Table() {
-  static const std::array<OptionSpec, 56> kTable = [] {
-    OptionSpec theme =
+const std::array<OptionEntry, 56>& Table() {
+  static const std::array<OptionEntry, 56> kTable = [] {
+    OptionEntry theme =
         Plain(VELUMBRA_OPTION(EX_Title_Theme),
               "Visual style of the main window, the splash and the About box; empty is \"Sky\".",
               "both: Windows through its visual styles, Linux through the shell's own theme table "
               "as GTK CSS");
     theme.names = kTitleThemeNames;
-    OptionSpec hotkey = Ranged(
+    OptionEntry hotkey = Ranged(
         VELUMBRA_OPTION(EX_Hotkey), {0, kLargestHotKeyCode},
         "Global hotkey that hides the main window and shows it again; 0 means none. Written as "
         "text (\"Ctrl+Alt+H\", \"Shift+F9\") or as the stored code: the virtual key in bits "
         "0-7, Shift 0x2000, Ctrl 0x4000, Alt 0x8000, Win 0x10000.",
         "both: Windows registers a system hotkey, Linux grabs the key on the X11 root window");
     hotkey.form = OptionForm::kHotKeyText;
-    OptionSpec build_time =
+    OptionEntry build_time =
         Plain(VELUMBRA_OPTION(EX_BuildTime),
               "Build time shown by the About box (\"YYYY-MM-DD hh:mm:ss\"), as an OLE Automation "
               "date: days since 1899-12-30, the time of day as the fraction. Left out, the packer "
@@ -68,12 +68,12 @@ const std::array<OptionSpec, 56>& Table() {
               kBoth);
     build_time.minimum = kFirstOleDay;
     build_time.maximum = kLastOleDay;
-    OptionSpec public_key = Plain(
+    OptionEntry public_key = Plain(
         VELUMBRA_OPTION(EX_Update_PublicKey),
         "The vendor's public key that signs update control files (Base64 of the P-256 point).",
         "both; the packer writes it from --update-key, which wins over the file");
 
-    return std::array<OptionSpec, 56>{
+    return std::array<OptionEntry, 56>{
         Plain(VELUMBRA_OPTION(EX_is_URL),
               "True: the window opens EX_Web_URL_File instead of the packaged content.", kBoth),
         Plain(VELUMBRA_OPTION(EX_Web_URL_File), "Start address when EX_is_URL is true.", kBoth),
@@ -198,9 +198,9 @@ const std::array<OptionSpec, 56>& Table() {
 
 }  // namespace
 
-std::span<const OptionSpec> OptionTable() { return Table(); }
+std::span<const OptionEntry> OptionTable() { return Table(); }
 
-OptionType TypeOf(const OptionSpec& option) {
+OptionType TypeOf(const OptionEntry& option) {
   return std::visit(
       [](auto member) {
         using Field = std::remove_reference_t<decltype(OptionSet{}.*member)>;
@@ -212,8 +212,8 @@ OptionType TypeOf(const OptionSpec& option) {
       option.field);
 }
 
-const OptionSpec* FindOption(std::string_view key) {
-  for (const OptionSpec& option : OptionTable()) {
+const OptionEntry* FindOption(std::string_view key) {
+  for (const OptionEntry& option : OptionTable()) {
     if (option.key == key) return &option;
   }
   return nullptr;

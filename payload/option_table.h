@@ -25,7 +25,7 @@ enum class OptionForm {
   kHotKeyText,  // an integer also written as key text ("Ctrl+Alt+H")
 };
 
-struct OptionSpec {
+struct OptionEntry {
   std::string_view key;
   OptionFieldRef field;
   // Integers and date-times: the range a vendor may write (the loader takes any value).
@@ -39,12 +39,12 @@ struct OptionSpec {
 };
 
 // Every key, in the order the loader reads them.
-std::span<const OptionSpec> OptionTable();
+std::span<const OptionEntry> OptionTable();
 
-OptionType TypeOf(const OptionSpec& option);
+OptionType TypeOf(const OptionEntry& option);
 
-// The spec of `key` (exact spelling); nullptr for a key the shell does not read.
-const OptionSpec* FindOption(std::string_view key);
+// The table's entry for `key` (exact spelling); nullptr for a key the shell does not read.
+const OptionEntry* FindOption(std::string_view key);
 
 // The theme names EX_Title_Theme accepts (besides the empty text).
 std::span<const std::string_view> TitleThemeNames();

@@ -15,7 +15,7 @@ namespace {
 TEST(OptionTableTest, EveryKeyOnceAndEveryFieldOnce) {
   std::set<std::string_view> keys;
   std::vector<OptionFieldRef> fields;
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionEntry& option : OptionTable()) {
     EXPECT_TRUE(keys.insert(option.key).second) << option.key;
     EXPECT_EQ(std::count(fields.begin(), fields.end(), option.field), 0) << option.key;
     fields.push_back(option.field);
@@ -26,7 +26,7 @@ TEST(OptionTableTest, EveryKeyOnceAndEveryFieldOnce) {
 }
 
 TEST(OptionTableTest, RangesBelongToNumbersAndNamesToTexts) {
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionEntry& option : OptionTable()) {
     SCOPED_TRACE(std::string(option.key));
     const OptionType type = TypeOf(option);
     const bool number = type == OptionType::kInteger || type == OptionType::kDateTime;
@@ -49,7 +49,7 @@ TEST(OptionTableTest, RangesBelongToNumbersAndNamesToTexts) {
 TEST(OptionTableTest, TheTitleThemeNamesAreTheThemeTablesNames) {
   const auto allowed = TitleThemeNames();
   EXPECT_EQ(std::vector<std::string>(allowed.begin(), allowed.end()), ThemeNames());
-  const OptionSpec* theme = FindOption("EX_Title_Theme");
+  const OptionEntry* theme = FindOption("EX_Title_Theme");
   ASSERT_NE(theme, nullptr);
   EXPECT_EQ(theme->names.data(), allowed.data());
 }

@@ -29,11 +29,11 @@ std::string KindOfValue(const Json& value) {
   return value.is_array() ? "an array" : "an object";
 }
 
-std::string RangeText(const OptionSpec& option) {
+std::string RangeText(const OptionEntry& option) {
   return std::to_string(*option.minimum) + " to " + std::to_string(*option.maximum);
 }
 
-std::optional<std::string> OutOfRange(const OptionSpec& option, double value,
+std::optional<std::string> OutOfRange(const OptionEntry& option, double value,
                                       std::string_view written) {
   if (!option.minimum || !option.maximum) return std::nullopt;
   const bool inside = value >= static_cast<double>(*option.minimum) &&
@@ -43,7 +43,7 @@ std::optional<std::string> OutOfRange(const OptionSpec& option, double value,
 }
 
 // Only an integer as the loader takes it: digits with an optional minus sign, within 32 bits.
-std::optional<std::string> CheckInteger(const OptionSpec& option, const Json& value,
+std::optional<std::string> CheckInteger(const OptionEntry& option, const Json& value,
                                         std::string_view written) {
   const bool plain_integer =
       value.is_number_integer() && written.find_first_of(".eE") == std::string_view::npos;
@@ -57,7 +57,7 @@ std::optional<std::string> CheckInteger(const OptionSpec& option, const Json& va
   return OutOfRange(option, static_cast<double>(number), written);
 }
 
-std::optional<std::string> CheckHotKey(const OptionSpec& option, const Json& value,
+std::optional<std::string> CheckHotKey(const OptionEntry& option, const Json& value,
                                        std::string_view written) {
   if (value.is_string()) {
     if (ParseHotKeyText(value.get<std::string>())) return std::nullopt;
@@ -78,7 +78,7 @@ std::optional<std::string> CheckHotKey(const OptionSpec& option, const Json& val
          "Ctrl 0x4000, Alt 0x8000, Win 0x10000, nothing else";
 }
 
-std::optional<std::string> CheckText(const OptionSpec& option, const Json& value) {
+std::optional<std::string> CheckText(const OptionEntry& option, const Json& value) {
   if (!value.is_string() && !value.is_number()) return "takes a text, not " + KindOfValue(value);
   if (option.names.empty() || !value.is_string()) return std::nullopt;
   const std::string text = value.get<std::string>();
@@ -94,7 +94,7 @@ std::optional<std::string> CheckText(const OptionSpec& option, const Json& value
   return value.dump() + " is not one of " + allowed;
 }
 
-std::optional<std::string> CheckValue(const OptionSpec& option, std::string_view written) {
+std::optional<std::string> CheckValue(const OptionEntry& option, std::string_view written) {
   const Json value = Json::parse(written);
   switch (TypeOf(option)) {
     case OptionType::kFlag:
@@ -143,7 +143,7 @@ std::string NearestKnownKey(std::string_view key) {
   const std::size_t allowed = std::max<std::size_t>(2, key.size() / 4);
   std::string nearest;
   std::size_t best = allowed + 1;
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionEntry& option : OptionTable()) {
     const std::size_t distance = EditDistanceIgnoringCase(key, option.key);
     if (distance < best) {
       best = distance;
@@ -165,7 +165,7 @@ std::vector<OptionProblem> CheckOptionsText(std::string_view json_object) {
                               "); the shell reads only the first"});
       continue;
     }
-    const OptionSpec* option = FindOption(member.key);
+    const OptionEntry* option = FindOption(member.key);
     if (option == nullptr) {
       problems.push_back({member.line, member.key, UnknownKeyText(member.key)});
       continue;

@@ -46,7 +46,7 @@ std::string HotKeyPattern() {
          "\\s*$";
 }
 
-std::string NamesPattern(const OptionSpec& option) {
+std::string NamesPattern(const OptionEntry& option) {
   std::vector<std::string> names(option.names.begin(), option.names.end());
   return "^(" + AnyOf(names) + ")?$";
 }
@@ -80,14 +80,14 @@ Json DefaultOf(OptionType type) {
   return nullptr;
 }
 
-Json Ranged(std::string_view type, const OptionSpec& option) {
+Json Ranged(std::string_view type, const OptionEntry& option) {
   Json schema = {{"type", type}};
   if (option.minimum) schema["minimum"] = *option.minimum;
   if (option.maximum) schema["maximum"] = *option.maximum;
   return schema;
 }
 
-Json TextSchema(const OptionSpec& option) {
+Json TextSchema(const OptionEntry& option) {
   if (option.names.empty()) return {{"type", Json::array({"string", "number"})}};
   Json names = Json::array({""});
   for (const std::string_view name : option.names) names.push_back(name);
@@ -96,7 +96,7 @@ Json TextSchema(const OptionSpec& option) {
                                  Json{{"type", "string"}, {"pattern", NamesPattern(option)}}})}};
 }
 
-Json ValueSchema(const OptionSpec& option) {
+Json ValueSchema(const OptionEntry& option) {
   switch (TypeOf(option)) {
     case OptionType::kFlag:
       return {{"type", "boolean"}};
@@ -111,7 +111,7 @@ Json ValueSchema(const OptionSpec& option) {
   return {};
 }
 
-Json PropertySchema(const OptionSpec& option) {
+Json PropertySchema(const OptionEntry& option) {
   Json schema = {{"description", option.summary}};
   schema.update(ValueSchema(option));
   schema["default"] = DefaultOf(TypeOf(option));
@@ -146,7 +146,7 @@ std::string DefaultText(OptionType type) {
   return "";
 }
 
-std::string AllowedText(const OptionSpec& option) {
+std::string AllowedText(const OptionEntry& option) {
   const OptionType type = TypeOf(option);
   if (type == OptionType::kFlag) return "`true`, `false`";
   if (type == OptionType::kText) {
@@ -214,7 +214,7 @@ std::string OptionsSchemaJson() {
   Json properties = Json::object();
   properties[std::string(kSchemaKey)] = {
       {"description", "The schema this file follows; the packer ignores it."}, {"type", "string"}};
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionEntry& option : OptionTable()) {
     properties[std::string(option.key)] = PropertySchema(option);
   }
   const Json schema = {
@@ -234,7 +234,7 @@ std::string OptionsReferenceMarkdown() {
   std::string text(kReferenceIntro);
   text += "| Key | Type | Default | Allowed values | What the user sees | Targets |\n";
   text += "|---|---|---|---|---|---|\n";
-  for (const OptionSpec& option : OptionTable()) {
+  for (const OptionEntry& option : OptionTable()) {
     const OptionType type = TypeOf(option);
     text += "| `" + std::string(option.key) + "` | " + std::string(TypeName(type)) + " | " +
             DefaultText(type) + " | " + AllowedText(option) + " | " + std::string(option.summary) +
