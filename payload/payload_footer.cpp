@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "payload/pe_certificate_table.h"
 #include "velumbra/build_settings.h"
 
 namespace velumbra {
@@ -68,14 +69,16 @@ PayloadFooter MakePayloadFooter(std::int64_t offset, std::int64_t size) {
   return footer;
 }
 
-// The footer checks in their fixed order; an empty text means all passed and `footer` holds it.
-std::string CheckPayloadFooter(platform::Stream& source, PayloadFooter& footer) {
-  const std::int64_t file_size = source.Size();
-  if (file_size < static_cast<std::int64_t>(kPayloadFooterSize)) {
+namespace {
+
+// The footer checks in their fixed order for a footer that ends at `end`; an empty text means
+// all passed and `footer` holds it.
+std::string CheckFooterEndingAt(platform::Stream& source, std::int64_t end, PayloadFooter& footer) {
+  if (end < static_cast<std::int64_t>(kPayloadFooterSize)) {
     return "A2_2: 文件太小，不包含有效的PayloadFooter";
   }
   FooterBytes bytes{};
-  source.Seek(file_size - static_cast<std::int64_t>(kPayloadFooterSize));
+  source.Seek(end - static_cast<std::int64_t>(kPayloadFooterSize));
   source.ReadExact(bytes.data(), bytes.size());
   footer = DecodePayloadFooter(bytes);
 
@@ -88,13 +91,28 @@ std::string CheckPayloadFooter(platform::Stream& source, PayloadFooter& footer) 
   // 64-bit sums wrap like the on-disk integers do; unsigned arithmetic keeps that defined.
   const auto offset = static_cast<std::uint64_t>(footer.PayloadOffset);
   const auto size = static_cast<std::uint64_t>(footer.PayloadSize);
-  if (offset + size + kPayloadFooterSize != static_cast<std::uint64_t>(file_size)) {
+  if (offset + size + kPayloadFooterSize != static_cast<std::uint64_t>(end)) {
     return "A2_5: 文件大小不匹配，文件可能已损坏!";
   }
   if (footer.PayloadSize <= 0) return "A2_6: 无效的附加数据大小(0)";
   if (footer.PayloadOffset < 0) return "A2_7: 无效的附加数据起始位置";
   // Both are non-negative here, so the true sum fits; this catches sums that wrapped above.
-  if (offset + size > static_cast<std::uint64_t>(file_size)) return "A2_8: 数据超出文件范围";
+  if (offset + size > static_cast<std::uint64_t>(end)) return "A2_8: 数据超出文件范围";
+  return {};
+}
+
+}  // namespace
+
+// A signed package ends in its certificate table, so its footer sits just before that table.
+std::string CheckPayloadFooter(platform::Stream& source, PayloadFooter& footer) {
+  const std::int64_t file_size = source.Size();
+  const std::int64_t region_end = PayloadRegionEnd(source);
+  const std::string problem = CheckFooterEndingAt(source, region_end, footer);
+  if (problem.empty() || region_end == file_size) return problem;
+  // Headers that only claim a table at the end: the file may still end in its own footer.
+  PayloadFooter at_end;
+  if (!CheckFooterEndingAt(source, file_size, at_end).empty()) return problem;
+  footer = at_end;
   return {};
 }
 

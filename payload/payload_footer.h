@@ -34,11 +34,12 @@ std::uint64_t ComputeFooterChecksum(const PayloadFooter& footer);
 // A footer for a payload at `offset` of `size` bytes, with this shell's watermark.
 PayloadFooter MakePayloadFooter(std::int64_t offset, std::int64_t size);
 
-// Runs the footer checks in their fixed order over the last 44 bytes of `file`: returns the
+// Runs the footer checks in their fixed order over the 44 bytes that end `file`, or that end
+// its payload region when a certificate table closes it (a signed package): returns the
 // "A2_" text of the first that fails, or an empty text with `footer` filled.
 std::string CheckPayloadFooter(platform::Stream& file, PayloadFooter& footer);
 
-// The footer of a file whose last 44 bytes are a consistent footer of this shell (checksum,
+// The footer of a file whose footer, found as CheckPayloadFooter finds it, is consistent (checksum,
 // watermark, sizes adding up, positive size, offset in range); nullopt otherwise.
 std::optional<PayloadFooter> FindValidPayloadFooter(platform::Stream& file);
 

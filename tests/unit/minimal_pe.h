@@ -1,0 +1,28 @@
+// Small PE images made in memory, for the packer's tests of Windows shells.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/bytes.h"
+
+namespace velumbra::testing {
+
+void Put16(Bytes& out, std::size_t value);
+void Put32(Bytes& out, std::size_t value);
+void Set32(Bytes& out, std::size_t at, std::size_t value);
+void Pad4(Bytes& out);
+void PutText(Bytes& out, std::u16string_view text);
+
+struct FixtureResource {
+  std::uint32_t type;
+  std::u16string name;  // empty: id 1
+  Bytes data;
+};
+
+// A PE32+ image with one ".rsrc" section holding `resources`, one name and language each.
+Bytes MinimalPe(const std::vector<FixtureResource>& resources);
+
+}  // namespace velumbra::testing
