@@ -90,4 +90,11 @@ Bytes MinimalPe(const std::vector<FixtureResource>& resources) {
   return image;
 }
 
+Bytes WithCertificateTable(Bytes image, std::size_t table_size) {
+  Set32(image, kMinimalPeSecurityEntry, image.size());
+  Set32(image, kMinimalPeSecurityEntry + 4, table_size);
+  image.insert(image.end(), table_size, 0xC5);
+  return image;
+}
+
 }  // namespace velumbra::testing

@@ -25,4 +25,11 @@ struct FixtureResource {
 // A PE32+ image with one ".rsrc" section holding `resources`, one name and language each.
 Bytes MinimalPe(const std::vector<FixtureResource>& resources);
 
+// Where MinimalPe's images keep the security directory's (offset, size) pair.
+inline constexpr std::size_t kMinimalPeSecurityEntry = 0x58 + 112 + 4 * 8;
+
+// `image` as code signing leaves it: a certificate table of `table_size` bytes appended and
+// named by the security directory.
+Bytes WithCertificateTable(Bytes image, std::size_t table_size);
+
 }  // namespace velumbra::testing

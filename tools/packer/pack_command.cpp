@@ -140,9 +140,9 @@ void WritePackage(const std::string& path, const ShellImage& shell,
 
 }  // namespace
 
-std::vector<std::string> PackApplication(const PackRequest& request, const ProgressSink& progress) {
-  std::vector<std::string> warnings;
-  const std::string sealed = SealedOptionsWithUpdateKey(request, warnings);
+PackOutcome PackApplication(const PackRequest& request, const ProgressSink& progress) {
+  PackOutcome outcome;
+  const std::string sealed = SealedOptionsWithUpdateKey(request, outcome.warnings);
   const std::vector<ContentFile> files = ListContentFolder(request.content_folder);
   ShellImage shell = LoadShellImage(request.shell_path);
   if (shell.already_packed) {
@@ -165,7 +165,8 @@ std::vector<std::string> PackApplication(const PackRequest& request, const Progr
     fs::remove(platform::PathFromUtf8(partial), error);
     throw PackError(std::string("cannot write ") + request.output_path + ": " + failure.what());
   }
-  return warnings;
+  outcome.signature_removed = shell.signature_removed;
+  return outcome;
 }
 
 }  // namespace velumbra::packer

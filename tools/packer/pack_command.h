@@ -36,9 +36,15 @@ using ProgressSink = std::function<void(const PackProgress&)>;
 // Options files beyond this are refused before they are read.
 inline constexpr std::uintmax_t kMaxOptionsFileSize = 64 * 1024 * 1024;
 
+struct PackOutcome {
+  // With allow_unknown, the problems of the options file.
+  std::vector<std::string> warnings;
+  // The shell was signed; its signature was left out of the package.
+  bool signature_removed = false;
+};
+
 // Throws PackError with a message for the user, one line per problem of the options file.
-// The output appears only when complete. Returns the warnings: with allow_unknown, the
-// problems of the options file.
-std::vector<std::string> PackApplication(const PackRequest& request, const ProgressSink& progress);
+// The output appears only when complete.
+PackOutcome PackApplication(const PackRequest& request, const ProgressSink& progress);
 
 }  // namespace velumbra::packer

@@ -21,6 +21,7 @@
 #include "tools/packer/package_contents.h"
 #include "tools/packer/resource_command.h"
 #include "tools/packer/serve_command.h"
+#include "tools/packer/shell_signature.h"
 #include "tools/packer/update_commands.h"
 #include "tools/packer/version_resource.h"
 
@@ -103,9 +104,9 @@ int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
   request.output_path = line.Required("output");
   request.update_key_path = line.Optional("update-key").value_or("");
   request.allow_unknown = line.Has("allow-unknown");
-  for (const std::string& warning : PackApplication(request, ProgressPrinter())) {
-    err << "velumbra-pack: " << warning << "\n";
-  }
+  const PackOutcome outcome = PackApplication(request, ProgressPrinter());
+  for (const std::string& warning : outcome.warnings) err << "velumbra-pack: " << warning << "\n";
+  if (outcome.signature_removed) out << RemovedSignatureNote(request.shell_path) << "\n";
   out << "packed " << request.output_path << "\n";
   return 0;
 }
@@ -162,9 +163,10 @@ int SetWindowsVersion(const CommandLine& line, std::ostream& out) {
         "a Windows executable takes only --version: its other resources come from "
         "its resource script");
   }
-  const std::vector<std::string> kept =
+  const WindowsVersionChange change =
       SetWindowsFileVersion(line.positional[0], ParseFileVersion(*version));
-  for (const std::string& name : kept) {
+  if (change.signature_removed) out << RemovedSignatureNote(line.positional[0]) << "\n";
+  for (const std::string& name : change.kept_texts) {
     out << "note: the version text " << name << " is left as built: \"" << *version
         << "\" is longer than its room\n";
   }

@@ -9,6 +9,7 @@
 #include "tools/packer/pack_errors.h"
 #include "tools/packer/pe_resources.h"
 #include "tools/packer/shell_image.h"
+#include "tools/packer/shell_signature.h"
 
 namespace velumbra::packer {
 
@@ -61,8 +62,8 @@ bool IsWindowsImage(const std::string& utf8_path) {
   return LooksLikePeImage(ReadImage(utf8_path, nullptr));
 }
 
-std::vector<std::string> SetWindowsFileVersion(const std::string& utf8_path,
-                                               const FileVersion& version) {
+WindowsVersionChange SetWindowsFileVersion(const std::string& utf8_path,
+                                           const FileVersion& version) {
   std::int64_t image_end = 0;
   Bytes image = ReadImage(utf8_path, &image_end);
   if (!LooksLikePeImage(image)) throw PackError("not a Windows executable: " + utf8_path);
@@ -73,13 +74,17 @@ std::vector<std::string> SetWindowsFileVersion(const std::string& utf8_path,
   const PeResourceSlot slot = FindPeVersionSlot(image);
   const auto begin = image.begin() + static_cast<std::ptrdiff_t>(slot.file_offset);
   Bytes info(begin, begin + static_cast<std::ptrdiff_t>(slot.size));
-  std::vector<std::string> kept = RewriteVersionInfo(info, version);
+  WindowsVersionChange change;
+  change.kept_texts = RewriteVersionInfo(info, version);
   std::copy(info.begin(), info.end(), begin);
-  // Same size as before: written over the file in place.
+  change.signature_removed = RemoveCertificateTable(image);
+  // Without a signature to drop the size stays, and the file is written over in place.
   platform::FileStream out(utf8_path, platform::FileAccess::kWrite,
-                           platform::FileCreation::kOpenExisting, platform::kShareNone);
+                           change.signature_removed ? platform::FileCreation::kCreateAlways
+                                                    : platform::FileCreation::kOpenExisting,
+                           platform::kShareNone);
   out.Write(image.data(), image.size());
-  return kept;
+  return change;
 }
 
 }  // namespace velumbra::packer

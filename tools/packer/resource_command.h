@@ -14,11 +14,18 @@ namespace velumbra::packer {
 // and packaged executables.
 void AddResourcesToImage(const std::string& utf8_path, const std::vector<ResourceEntry>& entries);
 
-// Sets the file version of a Windows shell (not yet packaged) in place, without changing the
-// file's size. Returns the names of the version texts left as they were because the new text
-// is longer than the room the build gave them (see RewriteVersionInfo).
-std::vector<std::string> SetWindowsFileVersion(const std::string& utf8_path,
-                                               const FileVersion& version);
+struct WindowsVersionChange {
+  // The version texts left as they were because the new text is longer than the room the
+  // build gave them (see RewriteVersionInfo).
+  std::vector<std::string> kept_texts;
+  // The file was signed; its signature, which the change breaks, was taken out.
+  bool signature_removed = false;
+};
+
+// Sets the file version of a Windows shell (not yet packaged) in place; the file keeps its
+// size unless a signature is taken out.
+WindowsVersionChange SetWindowsFileVersion(const std::string& utf8_path,
+                                           const FileVersion& version);
 
 bool IsWindowsImage(const std::string& utf8_path);
 

@@ -9,6 +9,7 @@
 #include "platform/utf8_path.h"
 #include "tools/packer/pack_errors.h"
 #include "tools/packer/pe_resources.h"
+#include "tools/packer/shell_signature.h"
 
 namespace velumbra::packer {
 namespace {
@@ -71,6 +72,7 @@ ShellImage LoadShellImage(const std::string& utf8_path) {
   shell.image = ReadRange(file, 0, end);
   if (LooksLikePeImage(shell.image)) {
     shell.target = ShellTarget::kWindows;
+    shell.signature_removed = RemoveCertificateTable(shell.image);
     FindPeRcDataSlot(shell.image, "USER_DATA");  // a shell without the room can't be packed
     // A fresh shell holds only the blank placeholder; packing fills it.
     shell.already_packed = has_payload || !IsBlank(ReadPeRcData(shell.image, "USER_DATA"));

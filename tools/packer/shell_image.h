@@ -17,6 +17,8 @@ struct ShellImage {
   ResourceBlock resources;  // Linux: the resources it carried; Windows: unused
   // Carries the configuration or content of an earlier packing, whole or cut short.
   bool already_packed = false;
+  // Windows: it was signed; the signature no longer matched and was taken out of `image`.
+  bool signature_removed = false;
 };
 
 // Throws PackError for a missing file or one that is not a Windows or Linux executable.
