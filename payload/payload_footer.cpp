@@ -103,12 +103,25 @@ std::string CheckFooterEndingAt(platform::Stream& source, std::int64_t end, Payl
 
 }  // namespace
 
-// A signed package ends in its certificate table, so its footer sits just before that table.
+// A signed package ends in its certificate table, so its footer sits just before that table,
+// or before the zeros that signing adds to align the table.
 std::string CheckPayloadFooter(platform::Stream& source, PayloadFooter& footer) {
   const std::int64_t file_size = source.Size();
   const std::int64_t region_end = PayloadRegionEnd(source);
   const std::string problem = CheckFooterEndingAt(source, region_end, footer);
   if (problem.empty() || region_end == file_size) return problem;
+  for (std::int64_t end = region_end; end > 0 && region_end - end < kCertificateTableAlignment - 1;
+       --end) {
+    std::uint8_t padding = 0;
+    source.Seek(end - 1);
+    source.ReadExact(&padding, 1);
+    if (padding != 0) break;
+    PayloadFooter padded;
+    if (CheckFooterEndingAt(source, end - 1, padded).empty()) {
+      footer = padded;
+      return {};
+    }
+  }
   // Headers that only claim a table at the end: the file may still end in its own footer.
   PayloadFooter at_end;
   if (!CheckFooterEndingAt(source, file_size, at_end).empty()) return problem;

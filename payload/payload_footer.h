@@ -35,8 +35,9 @@ std::uint64_t ComputeFooterChecksum(const PayloadFooter& footer);
 PayloadFooter MakePayloadFooter(std::int64_t offset, std::int64_t size);
 
 // Runs the footer checks in their fixed order over the 44 bytes that end `file`, or that end
-// its payload region when a certificate table closes it (a signed package): returns the
-// "A2_" text of the first that fails, or an empty text with `footer` filled.
+// its payload region when a certificate table closes it (a signed package; the zeros that
+// align the table may lie between): returns the "A2_" text of the first that fails, or an
+// empty text with `footer` filled.
 std::string CheckPayloadFooter(platform::Stream& file, PayloadFooter& footer);
 
 // The footer of a file whose footer, found as CheckPayloadFooter finds it, is consistent (checksum,

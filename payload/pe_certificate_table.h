@@ -9,6 +9,9 @@
 
 namespace velumbra {
 
+// Signing pads the file with up to 7 zeros so that the table starts at a multiple of this.
+inline constexpr std::int64_t kCertificateTableAlignment = 8;
+
 struct CertificateDirectory {
   std::int64_t entry_offset = 0;   // where the directory's (offset, size) pair is in the file
   std::uint32_t table_offset = 0;  // a file offset, unlike the other directories' addresses
@@ -22,8 +25,8 @@ std::optional<CertificateDirectory> ReadCertificateDirectory(platform::Stream& f
 // Whether the directory names a table that lies behind the headers and ends the file.
 bool IsTrailingCertificateTable(const CertificateDirectory& directory, std::int64_t file_size);
 
-// Where the payload and its footer end: before a certificate table that ends the file, else
-// at the end of the file.
+// Where the payload region ends: before a certificate table that ends the file (the footer
+// ends there or before the alignment's zeros), else at the end of the file.
 std::int64_t PayloadRegionEnd(platform::Stream& file);
 
 }  // namespace velumbra

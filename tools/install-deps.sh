@@ -32,6 +32,8 @@ packages=(
   python3 xvfb xauth curl openbox xdotool x11-utils dbus-daemon imagemagick
   # waiting for a window's property without missing one set as the wait begins
   python3-xlib
+  # code-signing a Windows package after packing, as vendors do, and verifying the signature
+  osslsigncode
   # checking the options file's JSON Schema against good and bad options files
   python3-jsonschema
   # the tests' StatusNotifier host and reading dialogs through the accessibility bus

@@ -65,6 +65,15 @@ Bytes Signed(Width width) {
   return file;
 }
 
+// Signed after `padding` bytes of `fill` that align the table.
+Bytes SignedAfterPadding(std::size_t padding, std::uint8_t fill) {
+  Bytes file = Package(Width::k64);
+  file.insert(file.end(), padding, fill);
+  SetSecurityDirectory(file, Width::k64, file.size(), kTableSize);
+  file.insert(file.end(), kTableSize, 'c');
+  return file;
+}
+
 // Signed, then `change` applied to the result.
 template <typename Change>
 Bytes SignedAnd(Width width, Change change) {
@@ -87,6 +96,10 @@ TEST(SignedPayloadTest, TheFooterIsLookedForBeforeATableThatEndsTheFileOnly) {
       {"unsigned, 32-bit headers", Package(Width::k32), ""},
       {"signed, 64-bit headers", Signed(Width::k64), ""},
       {"signed, 32-bit headers", Signed(Width::k32), ""},
+      {"signed after 4 zeros that align the table", SignedAfterPadding(4, 0), ""},
+      {"signed after 7 zeros that align the table", SignedAfterPadding(7, 0), ""},
+      {"signed after 8 zeros", SignedAfterPadding(8, 0), "A2_3"},
+      {"signed after 4 bytes that are not zeros", SignedAfterPadding(4, 'z'), "A2_3"},
       {"signed with a second table's worth of signatures",
        SignedAnd(Width::k64,
                  [](Bytes& file) {
