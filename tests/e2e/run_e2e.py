@@ -2179,6 +2179,41 @@ class WindowsShellEngineTest(PackagedAppTest):
             commands.write("host-call top Demo CloseProgram\n")
         self.assertEqual(shell.wait_for_exit(), 0)
 
+    def verify_signature(self, signed, certificate):
+        verified = run_process(["osslsigncode", "verify", "-CAfile", str(certificate), "-in", str(signed)],
+                               check=False)
+        self.assertEqual(verified.returncode, 0, verified.stdout + verified.stderr)
+        self.assertIn("Signature verification: ok", verified.stdout)
+
+    def test_a_package_signed_after_packing_verifies_opens_and_is_left_as_signed(self):
+        """Code signing appends a certificate table behind the payload: the signature verifies,
+        the packer and the shell still find the content, and a run leaves the file as signed."""
+        packaged = self.pack(Path(ARGS.windows_build) / "app" / "velumbra.exe",
+                             {"EX_Title_String": "signed"}, name="signed/unsigned.exe")
+        key, certificate = self.work / "vendor.key", self.work / "vendor.crt"
+        run_process(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                     "-subj", "/CN=Velumbra test vendor", "-addext", "extendedKeyUsage=codeSigning",
+                     "-keyout", str(key), "-out", str(certificate)])
+        signed = packaged.with_name("app.exe")
+        run_process(["osslsigncode", "sign", "-certs", str(certificate), "-key", str(key),
+                     "-n", "Signed", "-in", str(packaged), "-out", str(signed)])
+        self.verify_signature(signed, certificate)
+        self.assertGreater(signed.stat().st_size, packaged.stat().st_size)
+        self.assertIn("EX_Title_String = signed", self.inspect(signed))
+        extracted = self.work / "index.html"
+        run_process([self.packer(), "extract", str(signed), "index.html", "--output", str(extracted)])
+        self.assertEqual(extracted.read_bytes(), (EXAMPLE_CONTENT / "index.html").read_bytes())
+
+        before = signed.read_bytes()
+        shell = self.start_package(signed)
+        lines = self.wait_journal(lambda lines: any(l.startswith("DOMContentLoaded=") for l in lines),
+                                  "the start page")
+        start_url = next(l for l in lines if l.startswith("Navigate=")).split("=", 1)[1]
+        self.assertIn("Fetched=200 " + start_url, lines)
+        shell.end()
+        self.assertEqual(signed.read_bytes(), before)
+        self.verify_signature(signed, certificate)
+
     def test_a_starter_app_from_init_shows_its_page_with_the_host_object(self):
         starter = self.work / "starter"
         run_process([self.packer(), "init", str(starter)])
