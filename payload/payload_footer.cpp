@@ -108,7 +108,7 @@ std::string CheckFooterEndingAt(platform::Stream& source, std::int64_t end, Payl
 std::string CheckPayloadFooter(platform::Stream& source, PayloadFooter& footer) {
   const std::int64_t file_size = source.Size();
   const std::int64_t region_end = PayloadRegionEnd(source);
-  const std::string problem = CheckFooterEndingAt(source, region_end, footer);
+  std::string problem = CheckFooterEndingAt(source, region_end, footer);
   if (problem.empty() || region_end == file_size) return problem;
   for (std::int64_t end = region_end; end > 0 && region_end - end < kCertificateTableAlignment - 1;
        --end) {

@@ -26,7 +26,7 @@ struct FixtureResource {
 Bytes MinimalPe(const std::vector<FixtureResource>& resources);
 
 // Where MinimalPe's images keep the security directory's (offset, size) pair.
-inline constexpr std::size_t kMinimalPeSecurityEntry = 0x58 + 112 + 4 * 8;
+inline constexpr std::size_t kMinimalPeSecurityEntry = 0x58 + 112 + std::size_t{4} * 8;
 
 // `image` as code signing leaves it: a certificate table of `table_size` bytes appended and
 // named by the security directory.

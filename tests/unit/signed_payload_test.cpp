@@ -26,7 +26,7 @@ void Set32(Bytes& bytes, std::size_t at, std::uint32_t value) {
 }
 
 std::size_t SecurityEntryOffset(Width width) {
-  return kOptionalOffset + (width == Width::k64 ? 112 : 96) + 4 * 8;
+  return kOptionalOffset + (width == Width::k64 ? 112 : 96) + std::size_t{4} * 8;
 }
 
 // The headers of a PE image, sixteen data directories, all empty, and no sections.
