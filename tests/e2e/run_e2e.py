@@ -117,6 +117,13 @@ def payload_of(packaged: Path) -> bytes:
     return data[offset:offset + size]
 
 
+def verify_signature(test, signed, certificate):
+    verified = run_process(["osslsigncode", "verify", "-CAfile", str(certificate), "-in", str(signed)],
+                           check=False)
+    test.assertEqual(verified.returncode, 0, verified.stdout + verified.stderr)
+    test.assertIn("Signature verification: ok", verified.stdout)
+
+
 class PackagedAppTest(unittest.TestCase):
     """Shared helpers: a temporary folder per test and the packer."""
 
@@ -140,6 +147,23 @@ class PackagedAppTest(unittest.TestCase):
 
     def inspect(self, packaged):
         return run_process([self.packer(), "inspect", str(packaged)]).stdout
+
+    def sign_and_read(self, packaged, signed):
+        """Signs `packaged` into `signed` as a vendor does, with a throw-away certificate; checks
+        the signature and that the packer still reads the content. Returns the certificate."""
+        key, certificate = self.work / "vendor.key", self.work / "vendor.crt"
+        run_process(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                     "-subj", "/CN=Velumbra test vendor", "-addext", "extendedKeyUsage=codeSigning",
+                     "-keyout", str(key), "-out", str(certificate)])
+        run_process(["osslsigncode", "sign", "-certs", str(certificate), "-key", str(key),
+                     "-n", "Signed", "-in", str(packaged), "-out", str(signed)])
+        verify_signature(self, signed, certificate)
+        self.assertGreater(signed.stat().st_size, packaged.stat().st_size)
+        self.assertIn("EX_Title_String = signed", self.inspect(signed))
+        extracted = self.work / "index.html"
+        run_process([self.packer(), "extract", str(signed), "index.html", "--output", str(extracted)])
+        self.assertEqual(extracted.read_bytes(), (EXAMPLE_CONTENT / "index.html").read_bytes())
+        return certificate
 
 
 class DesktopTest(PackagedAppTest):
@@ -1198,6 +1222,11 @@ class WindowsPackageTest(PackagedAppTest):
                 self.assertIn("EX_Title_String = 窗口", listing)
                 self.assertIn("index.html", listing)
 
+    def test_the_product_signed_after_packing_verifies_and_opens(self):
+        packaged = self.pack(Path(ARGS.windows_product) / "app" / "velumbra.exe",
+                             {"EX_Title_String": "signed"}, name="unsigned.exe")
+        self.sign_and_read(packaged, self.work / "app.exe")
+
     # Libraries every Windows has; the shell needs no other DLL beside it.
     # version.dll reads the version resource; winhttp.dll fetches the online update.
     SYSTEM_LIBRARIES = {"advapi32.dll", "bcrypt.dll", "comctl32.dll", "dwmapi.dll", "gdi32.dll",
@@ -2179,30 +2208,13 @@ class WindowsShellEngineTest(PackagedAppTest):
             commands.write("host-call top Demo CloseProgram\n")
         self.assertEqual(shell.wait_for_exit(), 0)
 
-    def verify_signature(self, signed, certificate):
-        verified = run_process(["osslsigncode", "verify", "-CAfile", str(certificate), "-in", str(signed)],
-                               check=False)
-        self.assertEqual(verified.returncode, 0, verified.stdout + verified.stderr)
-        self.assertIn("Signature verification: ok", verified.stdout)
-
     def test_a_package_signed_after_packing_verifies_opens_and_is_left_as_signed(self):
         """Code signing appends a certificate table behind the payload: the signature verifies,
         the packer and the shell still find the content, and a run leaves the file as signed."""
         packaged = self.pack(Path(ARGS.windows_build) / "app" / "velumbra.exe",
                              {"EX_Title_String": "signed"}, name="signed/unsigned.exe")
-        key, certificate = self.work / "vendor.key", self.work / "vendor.crt"
-        run_process(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                     "-subj", "/CN=Velumbra test vendor", "-addext", "extendedKeyUsage=codeSigning",
-                     "-keyout", str(key), "-out", str(certificate)])
         signed = packaged.with_name("app.exe")
-        run_process(["osslsigncode", "sign", "-certs", str(certificate), "-key", str(key),
-                     "-n", "Signed", "-in", str(packaged), "-out", str(signed)])
-        self.verify_signature(signed, certificate)
-        self.assertGreater(signed.stat().st_size, packaged.stat().st_size)
-        self.assertIn("EX_Title_String = signed", self.inspect(signed))
-        extracted = self.work / "index.html"
-        run_process([self.packer(), "extract", str(signed), "index.html", "--output", str(extracted)])
-        self.assertEqual(extracted.read_bytes(), (EXAMPLE_CONTENT / "index.html").read_bytes())
+        certificate = self.sign_and_read(packaged, signed)
 
         before = signed.read_bytes()
         shell = self.start_package(signed)
@@ -2212,7 +2224,7 @@ class WindowsShellEngineTest(PackagedAppTest):
         self.assertIn("Fetched=200 " + start_url, lines)
         shell.end()
         self.assertEqual(signed.read_bytes(), before)
-        self.verify_signature(signed, certificate)
+        verify_signature(self, signed, certificate)
 
     def test_a_starter_app_from_init_shows_its_page_with_the_host_object(self):
         starter = self.work / "starter"
