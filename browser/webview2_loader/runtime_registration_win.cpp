@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/process_env.h"
 #include "platform/win_text.h"
 
 namespace velumbra::webview2 {
@@ -13,13 +14,12 @@ namespace {
 std::optional<std::string> ReadText(HKEY key, std::string_view name) {
   DWORD number = 0;
   DWORD number_size = sizeof(number);
-  const std::wstring dword_name = platform::Utf8ToWide(name);
+  const std::wstring wide_name = platform::Utf8ToWide(name);
   // Policies may hold a number where a text is expected (ReleaseChannelPreference).
-  if (::RegGetValueW(key, nullptr, dword_name.c_str(), RRF_RT_REG_DWORD, nullptr, &number,
+  if (::RegGetValueW(key, nullptr, wide_name.c_str(), RRF_RT_REG_DWORD, nullptr, &number,
                      &number_size) == ERROR_SUCCESS) {
     return std::to_string(number);
   }
-  const std::wstring wide_name = platform::Utf8ToWide(name);
   DWORD size = 0;
   if (::RegGetValueW(key, nullptr, wide_name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &size) !=
       ERROR_SUCCESS) {
@@ -59,15 +59,7 @@ std::optional<InstalledRuntime> FindRegisteredRuntime(bool preview_channels_firs
 
 OverrideReaders SystemOverrideReaders() {
   OverrideReaders readers;
-  readers.environment = [](std::string_view name) -> std::optional<std::string> {
-    const std::wstring wide_name = platform::Utf8ToWide(name);
-    const DWORD size = ::GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-    if (size == 0) return std::nullopt;
-    std::wstring value(size, L'\0');
-    const DWORD length = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(), size);
-    value.resize(length < size ? length : 0);
-    return platform::WideToUtf8(value);
-  };
+  readers.environment = platform::GetEnvironmentVariableUtf8;
   readers.policy = [](PolicyRoot root, std::string_view policy,
                       std::string_view value_name) -> std::optional<std::string> {
     const std::wstring path =
@@ -85,19 +77,9 @@ OverrideReaders SystemOverrideReaders() {
 }
 
 std::string OwnExecutableName() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return {};
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  const auto separator = path.find_last_of(L"\\/");
-  return platform::WideToUtf8(separator == std::wstring::npos ? path : path.substr(separator + 1));
+  const std::string path = platform::ExecutablePath();
+  const auto separator = path.find_last_of("\\/");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
 const char* LoaderArchitecture() { return sizeof(void*) == 8 ? "x64" : "x86"; }

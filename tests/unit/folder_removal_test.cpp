@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/unit/test_files.h"
 #include "tests/unit/test_folder.h"
 
 namespace velumbra {
@@ -14,11 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using velumbra::testing::TestFolder;
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using velumbra::testing::WriteTextFile;
 
 // Read-only: the attribute on Windows, the owner's write permission bit on Linux.
 void MarkReadOnly(const fs::path& path) {
@@ -29,11 +25,11 @@ void MarkReadOnly(const fs::path& path) {
 TEST(RemoveFolderTreeTest, DeletesEveryEntryReadOnlyOnesIncluded) {
   TestFolder folder;
   const fs::path profile = folder.path() / "EBWebView";
-  WriteFile(profile / "Local State", "{}");
-  WriteFile(profile / "Default" / "Cookies", "c");
-  WriteFile(profile / "Default" / "Cache" / "data_0", "d");
-  WriteFile(profile / "Default" / "read-only.dat", "r");
-  WriteFile(profile / "Locked folder" / "inside.txt", "i");
+  WriteTextFile(profile / "Local State", "{}");
+  WriteTextFile(profile / "Default" / "Cookies", "c");
+  WriteTextFile(profile / "Default" / "Cache" / "data_0", "d");
+  WriteTextFile(profile / "Default" / "read-only.dat", "r");
+  WriteTextFile(profile / "Locked folder" / "inside.txt", "i");
   fs::create_directories(profile / "Empty" / "Deeper");
   MarkReadOnly(profile / "Default" / "read-only.dat");
   MarkReadOnly(profile / "Default" / "Cache" / "data_0");

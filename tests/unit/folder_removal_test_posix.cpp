@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "extras/folder_removal.h"
+#include "tests/unit/test_files.h"
 #include "tests/unit/test_folder.h"
 
 namespace velumbra {
@@ -18,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using velumbra::testing::TestFolder;
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using velumbra::testing::WriteTextFile;
 
 // The immutable flag keeps even root from deleting a file; false where the file system or
 // the process's capabilities do not allow setting it.
@@ -43,10 +39,10 @@ TEST(RemoveFolderTreePosixTest, AnEntryThatStaysKeepsOnlyItsFolders) {
   TestFolder folder;
   const fs::path profile = folder.path() / "EBWebView";
   const fs::path held = profile / "Default" / "Cache" / "held";
-  WriteFile(held, "h");
-  WriteFile(profile / "Default" / "Cache" / "after", "a");
-  WriteFile(profile / "Default" / "Cookies", "c");
-  WriteFile(profile / "Local State", "{}");
+  WriteTextFile(held, "h");
+  WriteTextFile(profile / "Default" / "Cache" / "after", "a");
+  WriteTextFile(profile / "Default" / "Cookies", "c");
+  WriteTextFile(profile / "Local State", "{}");
   if (!SetImmutable(held, true)) GTEST_SKIP() << "the immutable flag cannot be set here";
 
   const std::vector<fs::path> remains = RemoveFolderTree(profile);
@@ -65,8 +61,8 @@ TEST(RemoveFolderTreePosixTest, FoldersWithoutPermissionsAreOpenedAndLinksNotFol
   TestFolder folder;
   const fs::path profile = folder.path() / "EBWebView";
   const fs::path outside = folder.path() / "outside";
-  WriteFile(outside / "kept.txt", "k");
-  WriteFile(profile / "closed" / "deeper" / "file", "f");
+  WriteTextFile(outside / "kept.txt", "k");
+  WriteTextFile(profile / "closed" / "deeper" / "file", "f");
   fs::create_directory_symlink(outside, profile / "link to outside");
   fs::create_symlink(outside / "kept.txt", profile / "closed" / "link to file");
   fs::permissions(profile / "closed" / "deeper", fs::perms::none);

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "extras/folder_removal.h"
+#include "tests/unit/test_files.h"
 #include "tests/unit/test_folder.h"
 
 namespace velumbra {
@@ -15,11 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using velumbra::testing::TestFolder;
-
-void WriteFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using velumbra::testing::WriteTextFile;
 
 void SetAttributes(const fs::path& path, DWORD attributes) {
   ASSERT_TRUE(::SetFileAttributesW(path.c_str(), attributes)) << path;
@@ -28,9 +24,9 @@ void SetAttributes(const fs::path& path, DWORD attributes) {
 TEST(RemoveFolderTreeWinTest, ReadOnlyHiddenAndSystemMarksAreTakenOff) {
   TestFolder folder;
   const fs::path profile = folder.path() / "EBWebView";
-  WriteFile(profile / "Default" / "read-only", "r");
-  WriteFile(profile / "Default" / "hidden system", "h");
-  WriteFile(profile / "Read-only folder" / "file", "f");
+  WriteTextFile(profile / "Default" / "read-only", "r");
+  WriteTextFile(profile / "Default" / "hidden system", "h");
+  WriteTextFile(profile / "Read-only folder" / "file", "f");
   SetAttributes(profile / "Default" / "read-only", FILE_ATTRIBUTE_READONLY);
   SetAttributes(profile / "Default" / "hidden system",
                 FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
@@ -46,10 +42,10 @@ TEST(RemoveFolderTreeWinTest, AFileStillOpenKeepsOnlyItselfAndItsFolders) {
   TestFolder folder;
   const fs::path profile = folder.path() / "EBWebView";
   const fs::path held = profile / "Default" / "Cache" / "held";
-  WriteFile(held, "h");
-  WriteFile(profile / "Default" / "Cache" / "after", "a");
-  WriteFile(profile / "Default" / "read-only", "r");
-  WriteFile(profile / "Local State", "{}");
+  WriteTextFile(held, "h");
+  WriteTextFile(profile / "Default" / "Cache" / "after", "a");
+  WriteTextFile(profile / "Default" / "read-only", "r");
+  WriteTextFile(profile / "Local State", "{}");
   SetAttributes(profile / "Default" / "read-only", FILE_ATTRIBUTE_READONLY);
   HANDLE open = ::CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/bytes.h"
@@ -13,6 +15,12 @@ inline void WriteFile(const std::string& path, const Bytes& bytes) {
   platform::FileStream file(path, platform::FileAccess::kWrite,
                             platform::FileCreation::kCreateAlways, platform::kShareNone);
   file.Write(bytes.data(), bytes.size());
+}
+
+// A text file at `path`, its missing folders made first.
+inline void WriteTextFile(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
 }
 
 inline Bytes ReadFile(const std::string& path) {
