@@ -696,12 +696,16 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
   const std::string& source() const { return source_; }
 
   HRESULT STDMETHODCALLTYPE get_Settings(wv::ICoreWebView2Settings** value) override {
+    if (const HRESULT refused = CheckUse("get_Settings"); FAILED(refused)) return refused;
     if (value == nullptr) return E_POINTER;
     *value = settings_.get();
     (*value)->AddRef();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override { return CopyOut(source_, value); }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override {
+    if (const HRESULT refused = CheckUse("Source"); FAILED(refused)) return refused;
+    return CopyOut(source_, value);
+  }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     if (const HRESULT refused = CheckUse("Navigate"); FAILED(refused)) return refused;
     if (uri == nullptr) return E_INVALIDARG;
@@ -712,14 +716,18 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
   HRESULT STDMETHODCALLTYPE
   add_NewWindowRequested(wv::ICoreWebView2NewWindowRequestedEventHandler* handler,
                          EventRegistrationToken* token) override {
+    if (const HRESULT refused = CheckUse("add_NewWindowRequested"); FAILED(refused)) return refused;
     return new_window_.Add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE
   add_DocumentTitleChanged(wv::ICoreWebView2DocumentTitleChangedEventHandler* handler,
                            EventRegistrationToken* token) override {
+    if (const HRESULT refused = CheckUse("add_DocumentTitleChanged"); FAILED(refused))
+      return refused;
     return title_changed_.Add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* value) override {
+    if (const HRESULT refused = CheckUse("get_DocumentTitle"); FAILED(refused)) return refused;
     return CopyOut(title_, value);
   }
   HRESULT STDMETHODCALLTYPE AddHostObjectToScript(LPCWSTR name, VARIANT* object) override {
@@ -733,6 +741,7 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
   HRESULT STDMETHODCALLTYPE
   add_DOMContentLoaded(wv::ICoreWebView2DOMContentLoadedEventHandler* handler,
                        EventRegistrationToken* token) override {
+    if (const HRESULT refused = CheckUse("add_DOMContentLoaded"); FAILED(refused)) return refused;
     return dom_content_loaded_.Add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE
@@ -743,9 +752,12 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
   HRESULT STDMETHODCALLTYPE
   add_ContextMenuRequested(wv::ICoreWebView2ContextMenuRequestedEventHandler* handler,
                            EventRegistrationToken* token) override {
+    if (const HRESULT refused = CheckUse("add_ContextMenuRequested"); FAILED(refused))
+      return refused;
     return menu_requested_.Add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE get_Profile(wv::ICoreWebView2Profile** value) override {
+    if (const HRESULT refused = CheckUse("get_Profile"); FAILED(refused)) return refused;
     if (value == nullptr) return E_POINTER;
     *value = profile_.get();
     (*value)->AddRef();
@@ -754,10 +766,12 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
 
   HRESULT STDMETHODCALLTYPE add_ProcessFailed(wv::ICoreWebView2ProcessFailedEventHandler* handler,
                                               EventRegistrationToken* token) override {
+    if (const HRESULT refused = CheckUse("add_ProcessFailed"); FAILED(refused)) return refused;
     return process_failed_.Add(handler, token);
   }
   HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE Reload() override {
+    if (const HRESULT refused = CheckUse("Reload"); FAILED(refused)) return refused;
     if (closed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
     Note("Reload=" + source_);
     Load(source_);
