@@ -41,7 +41,7 @@ class Shooter:
         packaged = self.work / name
         self.desktop.run([str(self.build / "tools" / "velumbra-pack"), "pack", "--shell",
                           str(self.build / "app" / "velumbra"), "--content",
-                          str(ROOT / "examples" / "app"), "--options", str(options_path),
+                          str(self.build / "examples" / "app"), "--options", str(options_path),
                           "--output", str(packaged)], timeout=120)
         return packaged
 
@@ -168,7 +168,7 @@ class Shooter:
                                                    encoding="utf-8")
                 packages[version] = work / version / "Demo"
                 packages[version].parent.mkdir()
-                self.packer("pack", "--shell", shell, "--content", ROOT / "examples" / "app",
+                self.packer("pack", "--shell", shell, "--content", self.build / "examples" / "app",
                             "--options", work / "options.json", "--output", packages[version],
                             "--update-key", work / "public.pem")
             (work / "www" / "slow" / "app").mkdir(parents=True)
