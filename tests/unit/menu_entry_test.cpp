@@ -52,7 +52,8 @@ TEST(MenuEntryTest, InstallWritesTheEntryAndTheIconAndRemoveTakesThemAway) {
   const MenuEntry entry{"velumbra-app-0A1B2C3D", "My \"App\" 应用", "/opt/my apps/$app",
                         PngHeader(64, 64)};
   const std::string path = InstallMenuEntry(entry, home);
-  EXPECT_EQ(path, folder.File("data/applications/velumbra-app-0A1B2C3D.desktop"));
+  EXPECT_EQ(platform::PathFromUtf8(path),
+            platform::PathFromUtf8(folder.File("data/applications/velumbra-app-0A1B2C3D.desktop")));
   EXPECT_EQ(ReadText(path),
             "[Desktop Entry]\n"
             "Type=Application\n"
