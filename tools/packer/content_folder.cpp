@@ -52,21 +52,24 @@ void TakeEntry(ContentWalk& walk, const fs::path& path, const fs::path& relative
   fs::file_status status = fs::symlink_status(path, error);
   if (error) throw PackError("cannot read " + name + ": " + error.message());
   const bool link = fs::is_symlink(status);
-  fs::path real = fs::canonical(path, error);
-  if (error == std::errc::too_many_symbolic_link_levels) {
-    throw PackError("content link " + name + " leads into a loop");
+  fs::path real = path;  // a plain file is where its folder is: inside
+  if (link || fs::is_directory(status)) {
+    real = fs::canonical(path, error);
+    if (error == std::errc::too_many_symbolic_link_levels) {
+      throw PackError("content link " + name + " leads into a loop");
+    }
+    if (error) {
+      if (!link) throw PackError("cannot read " + name + ": " + error.message());
+      Skip(walk, name, "a link to nothing (" + error.message() + ")");
+      return;
+    }
+    // A folder that is no link may still lead elsewhere (a Windows junction).
+    if (!IsInside(real, walk.real_root)) {
+      throw PackError("content link " + name + " leads out of the content folder, to " +
+                      platform::PathToUtf8(real));
+    }
+    if (link) status = fs::status(real, error);
   }
-  if (error) {
-    if (!link) throw PackError("cannot read " + name + ": " + error.message());
-    Skip(walk, name, "a link to nothing (" + error.message() + ")");
-    return;
-  }
-  // A folder that is no link may still lead elsewhere (a Windows junction).
-  if ((link || fs::is_directory(status)) && !IsInside(real, walk.real_root)) {
-    throw PackError("content link " + name + " leads out of the content folder, to " +
-                    platform::PathToUtf8(real));
-  }
-  if (link) status = fs::status(real, error);
   if (fs::is_directory(status)) {
     if (std::find(walk.open_folders.begin(), walk.open_folders.end(), real) !=
         walk.open_folders.end()) {
