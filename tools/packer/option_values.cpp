@@ -1,6 +1,7 @@
 #include "tools/packer/option_values.h"
 
 #include <charconv>
+#include <limits>
 #include <system_error>
 
 #include "tools/packer/pack_errors.h"
@@ -14,7 +15,9 @@ std::uint64_t ParseNumberOption(const std::string& flag, const std::string& text
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
   if (text.empty() || stop != end || error == std::errc::invalid_argument) {
-    throw PackError("--" + flag + " takes a number (" + range + "), not \"" + text + "\"");
+    const bool bounded = least > 0 || most < std::numeric_limits<std::uint64_t>::max();
+    throw PackError("--" + flag + " takes a number" + (bounded ? " (" + range + ")" : "") +
+                    ", not \"" + text + "\"");
   }
   if (error == std::errc::result_out_of_range || value < least || value > most) {
     throw PackError("--" + flag + " takes " + range + ", not " + text);
