@@ -63,4 +63,12 @@ std::string AutostartDesktopEntry(std::string_view name, std::string_view comman
          "X-GNOME-Autostart-enabled=true\n";
 }
 
+std::string MenuDesktopEntry(std::string_view name, std::string_view command,
+                             std::string_view icon_name) {
+  std::string entry = "[Desktop Entry]\nType=Application\nName=" + EscapeStringValue(name) +
+                      "\nExec=" + DesktopExecValue(command) + "\n";
+  if (!icon_name.empty()) entry += "Icon=" + EscapeStringValue(icon_name) + "\n";
+  return entry + "Terminal=false\nCategories=Utility;\n";
+}
+
 }  // namespace velumbra::platform

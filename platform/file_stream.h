@@ -25,6 +25,7 @@ enum class FileCreation {
   kOpenExisting,  // fails when the file is missing
   kOpenAlways,    // opens, or creates when missing; content kept
   kCreateAlways,  // creates, or truncates an existing file
+  kCreateNew,     // creates; fails when the name exists, as a link (even a dangling one) too
 };
 
 // What other openers may do while this stream is open.
@@ -49,6 +50,9 @@ class FileStream : public Stream {
 
   bool IsOpen() const;
   void Close();
+  // Lets everyone who may read the file run it (Linux: on this open file, never through its
+  // name; Windows: nothing to do). Throws FileError.
+  void MakeExecutable();
 
   // All of these throw FileError on failure.
   std::size_t Read(void* buffer, std::size_t size) override;

@@ -41,6 +41,9 @@ int OpenFlags(FileAccess access, FileCreation creation) {
     case FileCreation::kCreateAlways:  // truncated after locking
       flags |= O_CREAT;
       break;
+    case FileCreation::kCreateNew:
+      flags |= O_CREAT | O_EXCL;
+      break;
   }
   return flags;
 }
@@ -74,6 +77,16 @@ FileStream::FileStream(const std::string& utf8_path, FileAccess access, FileCrea
     errno = error;
     ThrowErrno(utf8_path);
   }
+}
+
+void FileStream::MakeExecutable() {
+  struct stat status {};
+  if (::fstat(static_cast<int>(handle_), &status) != 0) ThrowErrno("stat");
+  mode_t mode = status.st_mode & 07777;
+  if (mode & S_IRUSR) mode |= S_IXUSR;
+  if (mode & S_IRGRP) mode |= S_IXGRP;
+  if (mode & S_IROTH) mode |= S_IXOTH;
+  if (::fchmod(static_cast<int>(handle_), mode) != 0) ThrowErrno("chmod");
 }
 
 void FileStream::Close() {

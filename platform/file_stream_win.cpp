@@ -37,6 +37,8 @@ DWORD Disposition(FileCreation creation) {
       return OPEN_ALWAYS;
     case FileCreation::kCreateAlways:
       return CREATE_ALWAYS;
+    case FileCreation::kCreateNew:
+      return CREATE_NEW;
   }
   return OPEN_EXISTING;
 }
@@ -59,6 +61,9 @@ FileStream::FileStream(const std::string& utf8_path, FileAccess access, FileCrea
   if (file == INVALID_HANDLE_VALUE) ThrowLastError(utf8_path);
   handle_ = reinterpret_cast<std::intptr_t>(file);
 }
+
+// Windows runs any file by its name; there is no execute permission to give.
+void FileStream::MakeExecutable() {}
 
 void FileStream::Close() {
   if (handle_ != -1) ::CloseHandle(AsHandle(std::exchange(handle_, -1)));

@@ -34,6 +34,8 @@ packages=(
   python3-xlib
   # code-signing a Windows package after packing, as vendors do, and verifying the signature
   osslsigncode
+  # checking the desktop entry the Linux shell writes into the application menu
+  desktop-file-utils
   # checking the options file's JSON Schema against good and bad options files
   python3-jsonschema
   # the tests' StatusNotifier host and reading dialogs through the accessibility bus

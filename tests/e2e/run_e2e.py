@@ -148,9 +148,9 @@ class PackagedAppTest(unittest.TestCase):
     def inspect(self, packaged):
         return run_process([self.packer(), "inspect", str(packaged)]).stdout
 
-    def sign_and_read(self, packaged, signed):
-        """Signs `packaged` into `signed` as a vendor does, with a throw-away certificate; checks
-        the signature and that the packer still reads the content. Returns the certificate."""
+    def sign(self, packaged, signed):
+        """Signs `packaged` into `signed` as a vendor does, with a throw-away certificate, and
+        checks the signature. Returns the certificate."""
         key, certificate = self.work / "vendor.key", self.work / "vendor.crt"
         run_process(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
                      "-subj", "/CN=Velumbra test vendor", "-addext", "extendedKeyUsage=codeSigning",
@@ -159,6 +159,12 @@ class PackagedAppTest(unittest.TestCase):
                      "-n", "Signed", "-in", str(packaged), "-out", str(signed)])
         verify_signature(self, signed, certificate)
         self.assertGreater(signed.stat().st_size, packaged.stat().st_size)
+        return certificate
+
+    def sign_and_read(self, packaged, signed):
+        """Signs `packaged` into `signed` (see sign); checks that the packer still reads the
+        content. Returns the certificate."""
+        certificate = self.sign(packaged, signed)
         self.assertIn("EX_Title_String = signed", self.inspect(signed))
         extracted = self.work / "index.html"
         run_process([self.packer(), "extract", str(signed), "index.html", "--output", str(extracted)])
@@ -327,6 +333,9 @@ class LinuxPackageTest(DesktopTest):
         text_file.write_text("not a program", encoding="utf-8")
         misspelt = self.work / "misspelt.json"
         misspelt.write_text('{\n  "EX_Titel_String": "Demo"\n}\n', encoding="utf-8")
+        leaking = self.work / "leaking"
+        shutil.copytree(EXAMPLE_CONTENT, leaking)
+        (leaking / "css" / "x.css").symlink_to(text_file)
         cases = [
             ("misspelt key", self.shell(), EXAMPLE_CONTENT, misspelt,
              f"{misspelt}:2: EX_Titel_String: unknown key; did you mean EX_Title_String?"),
@@ -335,6 +344,8 @@ class LinuxPackageTest(DesktopTest):
             ("not an object", self.shell(), EXAMPLE_CONTENT, not_object, "JSON object"),
             ("too large", self.shell(), EXAMPLE_CONTENT, huge, "too large"),
             ("not an executable", text_file, EXAMPLE_CONTENT, EXAMPLE_OPTIONS, "not a Windows or Linux executable"),
+            ("link out of the content folder", self.shell(), leaking, EXAMPLE_OPTIONS,
+             "content link css/x.css leads out of the content folder"),
         ]
         for name, shell, content, options, message in cases:
             with self.subTest(name):
@@ -344,6 +355,30 @@ class LinuxPackageTest(DesktopTest):
                 self.assertNotEqual(result.returncode, 0)
                 self.assertIn(message, result.stderr)
                 self.assertFalse(output.exists())
+
+
+    def test_desktop_entry_switches_add_the_app_to_the_menu_and_take_it_out(self):
+        packaged = self.pack(self.shell(), {"EX_SoftName": "Vendor 应用"}, name="my apps/Mein $App")
+        data = self.work / "data"
+        # No display: the switches open no window.
+        env = {"PATH": os.environ["PATH"], "HOME": str(self.work / "home"), "XDG_DATA_HOME": str(data)}
+        added = run_process([str(packaged), "--install-desktop-entry"], env=env)
+        entries = list((data / "applications").glob("*.desktop"))
+        self.assertEqual(len(entries), 1, entries)
+        self.assertIn(f"added Vendor 应用 to the application menu: {entries[0]}", added.stdout)
+        text = entries[0].read_text(encoding="utf-8")
+        self.assertIn("Name=Vendor 应用\n", text)
+        # Exec quoting: "$" takes a backslash as an argument, doubled as a string value.
+        self.assertIn('Exec="%s"\n' % str(packaged).replace("$", "\\\\$"), text)
+        icon_name = re.search(r"(?m)^Icon=(.+)$", text).group(1)
+        icons = list(data.glob(f"icons/hicolor/*/apps/{icon_name}.png"))
+        self.assertEqual([icon.parent.parent.name for icon in icons], ["64x64"])
+        self.assertEqual(icons[0].read_bytes(), (ROOT / "resources" / "app-icon.png").read_bytes())
+        validated = run_process(["desktop-file-validate", str(entries[0])], check=False)
+        self.assertEqual((validated.returncode, validated.stdout), (0, ""))
+        removed = run_process([str(packaged), "--remove-desktop-entry"], env=env)
+        self.assertIn("removed the application menu entry", removed.stdout)
+        self.assertEqual([p for p in data.rglob("*") if not p.is_dir()], [])
 
 
 class LinuxShellTest(DesktopTest):
@@ -1937,9 +1972,10 @@ class WindowsUpdateTest(WineShellDesktop, UpdateFixtures):
             (content / "padding.bin").write_bytes(os.urandom(16 * 1024 * 1024))
         return content
 
-    def prepared_update(self, tamper=False):
+    def prepared_update(self, tamper=False, signed=False):
         """An installed Demo.exe 1.0.0.0 and a published 1.1.0.0 on a loopback server that
-        sends it slowly enough for the progress window to be seen."""
+        sends it slowly enough for the progress window to be seen; `signed`: the new version
+        signed with Authenticode after packing, as vendors ship it."""
         private, public = self.keygen("vendor")
         server = UpdateServer(self.work / "www")
         self.addCleanup(server.close)
@@ -1948,6 +1984,9 @@ class WindowsUpdateTest(WineShellDesktop, UpdateFixtures):
                                        self.work / "install" / "Demo.exe")
         self.wine_data_folder(installed)
         new = self.pack_updating("1.1.0.0", "Demo 1.1.0", url, public, self.work / "Demo-1.1.exe")
+        if signed:
+            new = self.work / "Demo-1.1-signed.exe"
+            self.sign(self.work / "Demo-1.1.exe", new)
         published = self.work / "www" / "slow" / "app"
         self.publish(published, new, private, "1.1.0.0", "Demo-1.1.exe",
                      notes="Faster start\n更快的启动\n", display="1.1.0")
@@ -2001,7 +2040,7 @@ class WindowsUpdateTest(WineShellDesktop, UpdateFixtures):
         return progress
 
     def test_an_app_finds_its_new_version_installs_it_and_restarts_into_it(self):
-        installed, new = self.prepared_update()
+        installed, new = self.prepared_update(signed=True)
         old = installed.read_bytes()
         shell = self.start_installed(installed)
         self.whats_new_then_progress(shell)
@@ -2018,6 +2057,14 @@ class WindowsUpdateTest(WineShellDesktop, UpdateFixtures):
             self.assertEqual((installed.parent / "Demo.exe.old").read_bytes(), old)
         self.assertEqual(set(names) - {"Demo.exe.old"}, {"Demo.exe"})
         self.assertFalse(any(w["text"] == self.WHATS_NEW for w in self.wine.windows(shell.image)))
+        # The signed version finds its content before the certificate table: the archive it
+        # copies out is the payload of this very package (each packing encrypts afresh).
+        archive = self.wine_data_folder(installed) / "temp" / "UI.zip"
+        payload = payload_of(self.work / "Demo-1.1.exe")
+        deadline = time.monotonic() + 60
+        while not (archive.exists() and archive.read_bytes() == payload):
+            self.assertLess(time.monotonic(), deadline, "the signed version's content was not copied")
+            time.sleep(0.2)
 
     def test_a_tampered_download_leaves_the_running_version(self):
         installed, _ = self.prepared_update(tamper=True)

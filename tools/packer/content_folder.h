@@ -15,7 +15,11 @@ struct ContentFile {
   std::uint64_t size = 0;
 };
 
-// Throws PackError when the folder is missing or holds no file.
-std::vector<ContentFile> ListContentFolder(const std::string& utf8_folder);
+// Links are followed while they stay inside the folder. Throws PackError when the folder is
+// missing or holds no file, and, naming the link, for a link that leads out of the folder or
+// into a loop. What cannot be content (FIFOs, sockets, devices, dangling links) is left out,
+// one line about each in `skipped` when given.
+std::vector<ContentFile> ListContentFolder(const std::string& utf8_folder,
+                                           std::vector<std::string>* skipped = nullptr);
 
 }  // namespace velumbra::packer

@@ -9,6 +9,7 @@
 #include "payload/payload_footer.h"
 #include "platform/ansi_codepage.h"
 #include "platform/file_stream.h"
+#include "platform/partial_file.h"
 #include "platform/utf8_path.h"
 #include "tools/packer/content_folder.h"
 #include "tools/packer/options_check.h"
@@ -122,9 +123,8 @@ void WriteContentArchive(const std::vector<ContentFile>& files, platform::Stream
   writer.Finish();
 }
 
-void WritePackage(const std::string& path, const ShellImage& shell,
-                  const std::vector<ContentFile>& files, const ProgressSink& progress) {
-  FileStream out(path, FileAccess::kReadWrite, FileCreation::kCreateAlways, platform::kShareNone);
+void WritePackage(FileStream& out, const ShellImage& shell, const std::vector<ContentFile>& files,
+                  const ProgressSink& progress) {
   out.Write(shell.image.data(), shell.image.size());
   if (shell.target == ShellTarget::kLinux) {
     const Bytes block = SerializeResourceBlock(shell.resources);
@@ -143,7 +143,8 @@ void WritePackage(const std::string& path, const ShellImage& shell,
 PackOutcome PackApplication(const PackRequest& request, const ProgressSink& progress) {
   PackOutcome outcome;
   const std::string sealed = SealedOptionsWithUpdateKey(request, outcome.warnings);
-  const std::vector<ContentFile> files = ListContentFolder(request.content_folder);
+  const std::vector<ContentFile> files =
+      ListContentFolder(request.content_folder, &outcome.warnings);
   ShellImage shell = LoadShellImage(request.shell_path);
   if (shell.already_packed) {
     // Its old configuration and content would end up inside the new package.
@@ -153,16 +154,12 @@ PackOutcome PackApplication(const PackRequest& request, const ProgressSink& prog
   PlaceUserData(shell, sealed);
 
   // Written beside the target and moved into place, so a failure leaves no half package.
-  const std::string partial = request.output_path + ".partial";
-  std::error_code error;
   try {
-    WritePackage(partial, shell, files, progress);
-    fs::permissions(platform::PathFromUtf8(partial),
-                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                        fs::perms::others_read | fs::perms::others_exec);
-    fs::rename(platform::PathFromUtf8(partial), platform::PathFromUtf8(request.output_path));
+    platform::PartialFile partial(request.output_path);
+    WritePackage(partial.stream(), shell, files, progress);
+    partial.stream().MakeExecutable();
+    partial.Commit();
   } catch (const std::exception& failure) {
-    fs::remove(platform::PathFromUtf8(partial), error);
     throw PackError(std::string("cannot write ") + request.output_path + ": " + failure.what());
   }
   outcome.signature_removed = shell.signature_removed;

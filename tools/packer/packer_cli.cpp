@@ -1,20 +1,20 @@
 #include "tools/packer/packer_cli.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/file_stream.h"
+#include "platform/partial_file.h"
 #include "platform/utf8_path.h"
 #include "tools/packer/command_line.h"
 #include "tools/packer/init_command.h"
+#include "tools/packer/option_values.h"
 #include "tools/packer/options_schema.h"
 #include "tools/packer/pack_command.h"
 #include "tools/packer/pack_errors.h"
@@ -22,6 +22,7 @@
 #include "tools/packer/resource_command.h"
 #include "tools/packer/serve_command.h"
 #include "tools/packer/shell_signature.h"
+#include "tools/packer/stream_out_buffer.h"
 #include "tools/packer/update_commands.h"
 #include "tools/packer/version_resource.h"
 
@@ -197,43 +198,25 @@ int RunInspect(const CommandLine& line, std::ostream& out) {
   return 0;
 }
 
-// A byte count or position given on the command line: decimal digits only.
-std::uint64_t ByteNumber(const std::string& option, const std::string& text) {
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-    throw PackError("--" + option + " takes a number of bytes, not \"" + text + "\"");
-  }
-  return value;
-}
-
 // Written beside the target and moved into place, so a failed extraction leaves it as it was.
 void ExtractToFile(const std::string& app, const std::string& entry, const std::string& output,
                    const EntrySlice& slice) {
-  const std::filesystem::path target = platform::PathFromUtf8(output);
-  std::filesystem::path partial = target;
-  partial += ".partial";
-  try {
-    {
-      std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-      if (!file) throw PackError("cannot write " + output);
-      ExtractEntry(app, entry, file, slice);
-      file.close();
-      if (!file) throw PackError("cannot write " + output);
-    }
-    std::filesystem::rename(partial, target);
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(partial, ignored);
-    throw;
-  }
+  platform::PartialFile partial(output);
+  StreamOutBuffer buffer(partial.stream());
+  std::ostream file(&buffer);
+  file.exceptions(std::ios::badbit);  // the file's own error text, not a bare failure
+  ExtractEntry(app, entry, file, slice);
+  partial.Commit();
 }
 
 int RunExtract(const CommandLine& line, std::ostream& out) {
   if (line.positional.size() != 2) throw UsageError(kUsage);
   EntrySlice slice;
-  if (const auto offset = line.Optional("offset")) slice.first = ByteNumber("offset", *offset);
-  if (const auto length = line.Optional("length")) slice.length = ByteNumber("length", *length);
+  constexpr std::uint64_t kAny = std::numeric_limits<std::uint64_t>::max();
+  if (const auto offset = line.Optional("offset"))
+    slice.first = ParseNumberOption("offset", *offset, 0, kAny);
+  if (const auto length = line.Optional("length"))
+    slice.length = ParseNumberOption("length", *length, 0, kAny);
   if (const auto output = line.Optional("output")) {
     ExtractToFile(line.positional[0], line.positional[1], *output, slice);
     return 0;
@@ -246,11 +229,10 @@ int RunServe(const CommandLine& line, std::ostream& out) {
   if (line.positional.size() != 1) throw UsageError(kUsage);
   ServeRequest request{line.positional[0], std::nullopt};
   if (const auto port = line.Optional("port")) {
-    const int number = std::stoi(*port);
-    if (number < 1 || number > 65535) throw PackError("--port takes 1 to 65535");
-    request.port = static_cast<std::uint16_t>(number);
+    request.port = static_cast<std::uint16_t>(ParseNumberOption("port", *port, 1, 65535));
   }
-  const bool whole_entry = line.Optional("whole-entry").value_or("no") == "yes";
+  const bool whole_entry =
+      ParseYesNoOption("whole-entry", line.Optional("whole-entry").value_or("no"));
   ServePackage(
       request,
       [whole_entry](const std::string& app) { return PackagedContentHandlers(app, whole_entry); },

@@ -6,6 +6,7 @@
 
 #include "extras/file_version.h"
 #include "platform/file_stream.h"
+#include "platform/partial_file.h"
 #include "platform/private_file.h"
 #include "platform/signature.h"
 #include "platform/utf8_path.h"
@@ -63,17 +64,11 @@ void MeasureFile(const std::string& path, std::uint64_t& size, platform::Sha256D
 
 // Written beside the target and moved into place, so a failure leaves no half file.
 void WriteWhole(const std::string& path, const std::string& text) {
-  const std::string partial = path + ".partial";
   try {
-    {
-      platform::FileStream out(partial, platform::FileAccess::kWrite,
-                               platform::FileCreation::kCreateAlways, platform::kShareNone);
-      out.Write(text.data(), text.size());
-    }
-    fs::rename(platform::PathFromUtf8(partial), platform::PathFromUtf8(path));
+    platform::PartialFile partial(path);
+    partial.stream().Write(text.data(), text.size());
+    partial.Commit();
   } catch (const std::exception& failure) {
-    std::error_code ignored;
-    fs::remove(platform::PathFromUtf8(partial), ignored);
     throw PackError("cannot write " + path + ": " + failure.what());
   }
 }
