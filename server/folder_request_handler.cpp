@@ -135,10 +135,10 @@ HttpReply FolderRequestHandler::Serve(const HttpRequest& request) {
       if (got == 0) throw platform::FileError("the file became shorter while it was read");
       read += got;
     }
-    return EntryReply(range, size, content_type,
-                      std::make_unique<MemoryReplyBody>(std::move(bytes),
-                                                        static_cast<std::size_t>(first),
-                                                        static_cast<std::size_t>(length)));
+    return EntryReply(
+        range, size, content_type,
+        std::make_unique<MemoryReplyBody>(std::move(bytes), static_cast<std::size_t>(first),
+                                          static_cast<std::size_t>(length)));
   }
   return EntryReply(range, size, content_type,
                     std::make_unique<FileRangeReplyBody>(std::move(stream), first, length));
