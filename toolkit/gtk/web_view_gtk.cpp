@@ -333,8 +333,9 @@ class WebKitBrowserControl final : public GtkBrowserControl {
                      G_CALLBACK(OnPageError), this);
   }
 
-  static void OnPageError(WebKitUserContentManager*, JSCValue* value, gpointer) {
-    char* text = jsc_value_to_string(value);
+  // WebKitGTK 4.1 hands the message over wrapped in a result.
+  static void OnPageError(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+    char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
     std::cerr << "velumbra: " << (text != nullptr ? text : "") << std::endl;
     g_free(text);
   }
