@@ -103,10 +103,11 @@ class DevelopmentLoop {
   int Run(const std::function<bool()>& interrupted) {
     const DevOptions options = PrepareDevelopmentOptions(request_.options_path);
     if (!options.document) throw OptionsRefused(options.problems);
+    // The shell starts first: it has the longer way to its first page.
+    StartShell(*options.document);
     auto content = platform::WatchFolder(request_.content_folder, true);
     auto options_folder = platform::WatchFolder(
         platform::PathToUtf8(platform::PathFromUtf8(request_.options_path).parent_path()), false);
-    StartShell(*options.document);
     out_ << "velumbra-pack dev: " << request_.content_folder
          << " in the shell; a saved file reloads the page, a saved options file restarts the "
             "shell; close the window or press Ctrl+C to leave"
