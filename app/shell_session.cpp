@@ -39,7 +39,7 @@ void CopyContentAndPrepareEngine(const OptionSet& options, const StartupValues& 
 }
 
 // The vendor looks at the terminal: every name a page asked for and the folder lacks.
-FolderRequestHandler::NotFoundSink PrintNotFound(std::shared_ptr<std::atomic<int>> port) {
+FolderRequestHandler::NotFoundSink PrintNotFound(const std::shared_ptr<std::atomic<int>>& port) {
   return [port](const std::string& path) {
     std::cerr << "velumbra: 404 http://localhost:" << port->load() << path << std::endl;
   };

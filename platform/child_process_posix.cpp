@@ -3,7 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#include <unistd.h>  // environ
 
 #include <cerrno>
 #include <cstring>
@@ -11,8 +11,6 @@
 #include <thread>
 
 #include "platform/child_process.h"
-
-extern char** environ;
 
 namespace velumbra::platform {
 
@@ -32,6 +30,7 @@ ChildProcess::ChildProcess(const std::string& executable, const std::vector<std:
   std::vector<std::string> words{executable};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kTextType = "text/plain; charset=utf-8";
 // Files up to this size are read at once; larger ones (media) are streamed in pieces.
-constexpr std::uint64_t kReadAtOnceLimit = 64 * 1024;
+constexpr std::uint64_t kReadAtOnceLimit = std::uint64_t{64} * 1024;
 
 HttpReply ForbiddenReply() { return TextReply(403, kTextType, "Forbidden"); }
 
