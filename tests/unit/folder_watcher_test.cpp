@@ -22,12 +22,15 @@ void Write(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-// The changes reported within a few seconds, by file name.
+bool Holds(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The changes reported within a few seconds, by file name, until `wanted` is among them.
 std::vector<std::string> NamesSeen(FolderWatcher& watcher, const std::string& wanted) {
   std::vector<std::string> names;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < until &&
-         std::find(names.begin(), names.end(), wanted) == names.end()) {
+  while (std::chrono::steady_clock::now() < until && !Holds(names, wanted)) {
     for (const std::string& path : watcher.WaitForChanges(milliseconds(100)))
       names.push_back(platform::PathToUtf8(platform::PathFromUtf8(path).filename()));
   }
@@ -43,9 +46,11 @@ TEST(FolderWatcherTest, SeesWritesInTheFolderAndBelowItAlsoInFoldersMadeLater) {
   Write(folder.path() / "index.html", "a");
   const auto top = NamesSeen(*watcher, "index.html");
   EXPECT_NE(std::find(top.begin(), top.end(), "index.html"), top.end());
+  // Below the folder, a system may name the file or only the folder that holds it (Wine
+  // does for a folder that was there before the watch began).
   Write(folder.path() / "css" / "site.css", "b");
   const auto below = NamesSeen(*watcher, "site.css");
-  EXPECT_NE(std::find(below.begin(), below.end(), "site.css"), below.end());
+  EXPECT_TRUE(Holds(below, "site.css") || Holds(below, "css"));
 
   fs::create_directories(folder.path() / "later");
   NamesSeen(*watcher, "later");
