@@ -12,10 +12,8 @@ namespace velumbra::platform {
 class FolderWatcher {
  public:
   virtual ~FolderWatcher() = default;
-  // Full paths (UTF-8) of what was written, made, removed or renamed since the last call, or
-  // of a folder holding it where the system names only that (Wine, for folders below the
-  // watched one); waits for at most `limit` when nothing has changed yet. A path may come
-  // more than once.
+  // Full paths (UTF-8) of what was written, made, removed or renamed since the last call;
+  // waits for at most `limit` when nothing has changed yet. A path may come more than once.
   virtual std::vector<std::string> WaitForChanges(std::chrono::milliseconds limit) = 0;
 };
 

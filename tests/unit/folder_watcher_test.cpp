@@ -10,35 +10,40 @@
 #include <vector>
 
 #include "platform/utf8_path.h"
+#include "tests/unit/folder_watcher_test.h"
 #include "tests/unit/test_folder.h"
 
 namespace velumbra::platform {
 namespace {
-
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+}  // namespace
+
+namespace testing {
 
 void Write(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-bool Holds(const std::vector<std::string>& names, const std::string& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// The changes reported within a few seconds, by file name, until `wanted` is among them.
 std::vector<std::string> NamesSeen(FolderWatcher& watcher, const std::string& wanted) {
   std::vector<std::string> names;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < until && !Holds(names, wanted)) {
+  while (std::chrono::steady_clock::now() < until &&
+         std::find(names.begin(), names.end(), wanted) == names.end()) {
     for (const std::string& path : watcher.WaitForChanges(milliseconds(100)))
       names.push_back(platform::PathToUtf8(platform::PathFromUtf8(path).filename()));
   }
   return names;
 }
 
-TEST(FolderWatcherTest, SeesWritesInTheFolderAndBelowItAlsoInFoldersMadeLater) {
-  const testing::TestFolder folder;
+}  // namespace testing
+
+namespace {
+using testing::NamesSeen;
+using testing::Write;
+
+TEST(FolderWatcherTest, SeesWritesInTheFolderAndInFoldersMadeLater) {
+  const velumbra::testing::TestFolder folder;
   fs::create_directories(folder.path() / "css");
   const auto watcher = WatchFolder(platform::PathToUtf8(folder.path()), true);
   EXPECT_TRUE(watcher->WaitForChanges(milliseconds(0)).empty());
@@ -46,12 +51,6 @@ TEST(FolderWatcherTest, SeesWritesInTheFolderAndBelowItAlsoInFoldersMadeLater) {
   Write(folder.path() / "index.html", "a");
   const auto top = NamesSeen(*watcher, "index.html");
   EXPECT_NE(std::find(top.begin(), top.end(), "index.html"), top.end());
-  // Below the folder, a system may name the file or only the folder that holds it (Wine
-  // does for a folder that was there before the watch began).
-  Write(folder.path() / "css" / "site.css", "b");
-  const auto below = NamesSeen(*watcher, "site.css");
-  EXPECT_TRUE(Holds(below, "site.css") || Holds(below, "css"));
-
   fs::create_directories(folder.path() / "later");
   NamesSeen(*watcher, "later");
   Write(folder.path() / "later" / "page.html", "c");
@@ -60,7 +59,7 @@ TEST(FolderWatcherTest, SeesWritesInTheFolderAndBelowItAlsoInFoldersMadeLater) {
 }
 
 TEST(FolderWatcherTest, WithoutSubfoldersOnlyTheFolderItself) {
-  const testing::TestFolder folder;
+  const velumbra::testing::TestFolder folder;
   fs::create_directories(folder.path() / "css");
   const auto watcher = WatchFolder(platform::PathToUtf8(folder.path()), false);
   Write(folder.path() / "css" / "site.css", "b");
@@ -71,7 +70,7 @@ TEST(FolderWatcherTest, WithoutSubfoldersOnlyTheFolderItself) {
 }
 
 TEST(FolderWatcherTest, AMissingFolderCannotBeWatched) {
-  const testing::TestFolder folder;
+  const velumbra::testing::TestFolder folder;
   EXPECT_THROW(WatchFolder(platform::PathToUtf8(folder.path() / "missing"), true),
                std::runtime_error);
 }
