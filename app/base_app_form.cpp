@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "app/development_channel.h"
 #include "app/hotkey_code.h"
 #include "app/page_loaded_flag.h"
 #include "app/shell_texts.h"
@@ -253,6 +254,15 @@ void TBase_APP_Form::FCloseBtnClick() {
   if (closing) RemovePage(*closing);
 }
 
+void TBase_APP_Form::ReloadPages() {
+  auto reload = [](BrowserControl& browser) {
+    if (browser.IsActive() && ReloadsAutomatically(browser.CurrentUri())) browser.Reload();
+  };
+  if (WebView_) reload(*WebView_);
+  for (int index = 0; index < view_.TabStrip().TabCount(); ++index)
+    reload(view_.TabStrip().TabBrowser(index));
+}
+
 void TBase_APP_Form::UpdateCloseButton() {
   const auto size = CloseButtonSizeForScale(view_.CurrentScalePercent());
   view_.TabStrip().SetCloseButton(CloseButtonVisible(view_.TabStrip().TabCount()),
@@ -261,7 +271,9 @@ void TBase_APP_Form::UpdateCloseButton() {
 }
 
 void TBase_APP_Form::WebViewActive(BrowserControl& sender) {
-  sender.ApplySettings(BrowserSettingsFor(options_));
+  BrowserSettings settings = BrowserSettingsFor(options_);
+  settings.report_page_errors = values_.development;
+  sender.ApplySettings(settings);
   ExposeHostObject(&sender);
 }
 

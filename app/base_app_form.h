@@ -40,6 +40,9 @@ class TBase_APP_Form {
   void N_ExitClick();
   void HotKeyToggle(std::uint32_t hot_key);
   void ClearBrowserCache();
+  // A development run's files changed: every open page is loaded again, the single browser's
+  // and each tab's, except those whose address opts out (ReloadsAutomatically).
+  void ReloadPages();
   void SaveWindowPosition();
   void ShowSplashOnce();
   void ApplyWindowOptions();

@@ -1,6 +1,9 @@
 #include "app/shell_platform.h"
 
+#include <exception>
+
 #include "platform/executable_replacement.h"
+#include "platform/file_stream.h"
 #include "platform/process_env.h"
 #include "platform/shutdown.h"
 
@@ -8,13 +11,36 @@ namespace velumbra {
 
 namespace {
 
+// An unreadable document gives the defaults, as a missing resource does.
+std::string ReadDocument(const std::string& path) {
+  try {
+    platform::FileStream file(path, platform::FileAccess::kRead,
+                              platform::FileCreation::kOpenExisting, platform::kShareRead);
+    const Bytes bytes = platform::ReadAll(file);
+    return std::string(bytes.begin(), bytes.end());
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 class SystemPlatform final : public ShellPlatform {
  public:
   std::string ExecutablePath() override { return platform::ExecutablePath(); }
 
   const OptionSet& LoadOptions() override {
-    LoadOptionSet("User_Data");
+    if (const auto& run = Development()) {
+      LoadOptionSetFromDocument(ReadDocument(run->options_path));
+    } else {
+      LoadOptionSet("User_Data");
+    }
     return CurrentOptionSet();
+  }
+
+  std::optional<DevelopmentRun> Development() override {
+    if (!development_) {
+      development_ = DevelopmentRunFor(platform::ExecutablePath(), platform::ProcessArguments());
+    }
+    return *development_;
   }
 
   std::string AppDataRoot() override { return platform::AppDataRoot(); }
@@ -51,6 +77,7 @@ class SystemPlatform final : public ShellPlatform {
 
  private:
   std::unique_ptr<platform::AutostartStore> autostart_;
+  std::optional<std::optional<DevelopmentRun>> development_;  // worked out when first asked
 };
 
 }  // namespace

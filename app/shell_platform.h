@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "payload/development_run.h"
 #include "payload/option_set.h"
 #include "platform/autostart_store.h"
 #include "platform/instance_slot.h"
@@ -23,8 +25,11 @@ class ShellPlatform {
 
   // The running executable's full path, UTF-8.
   virtual std::string ExecutablePath() = 0;
-  // Fills the process's option set from the resource "User_Data" and returns it.
+  // Fills the process's option set from the resource "User_Data" and returns it; in a
+  // development run from its options document.
   virtual const OptionSet& LoadOptions() = 0;
+  // The development run the command line asks for, when this executable carries no payload.
+  virtual std::optional<DevelopmentRun> Development() { return std::nullopt; }
   // "APPDATA" (see platform::AppDataRoot).
   virtual std::string AppDataRoot() = 0;
   virtual std::unique_ptr<platform::InstanceSlot> OpenInstanceSlot(const std::string& name) = 0;

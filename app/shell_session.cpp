@@ -1,5 +1,8 @@
 #include "app/shell_session.h"
 
+#include <atomic>
+#include <iostream>
+
 #include "app/about_box_description.h"
 #include "app/clear_data_description.h"
 #include "app/hotkey_code.h"
@@ -12,6 +15,7 @@
 #include "browser/engine_folder.h"
 #include "extras/log_file.h"
 #include "server/content_request_handler.h"
+#include "server/folder_request_handler.h"
 #include "server/run_segment.h"
 #include "velumbra/build_settings.h"
 
@@ -23,13 +27,22 @@ namespace {
 constexpr const char* kApplicationStyle = "Sky";
 
 // In content mode the executable's payload becomes the archive the server reads, kept open in
-// `copied`; the main browser's folder gets the engine's loader library.
+// `copied`; the main browser's folder gets the engine's loader library. A development run
+// serves its folder as it is: nothing to copy.
 void CopyContentAndPrepareEngine(const OptionSet& options, const StartupValues& values,
                                  CopiedArchive& copied) {
   std::string ignored_message;  // a failed copy shows as pages that do not load
-  ExtractUIZip(options.EX_is_URL, values.executable_path, values.archive_path, ignored_message,
-               &copied);
+  if (!values.development)
+    ExtractUIZip(options.EX_is_URL, values.executable_path, values.archive_path, ignored_message,
+                 &copied);
   PrepareEngineFolder(values.engine_folder);
+}
+
+// The vendor looks at the terminal: every name a page asked for and the folder lacks.
+FolderRequestHandler::NotFoundSink PrintNotFound(const std::shared_ptr<std::atomic<int>>& port) {
+  return [port](const std::string& path) {
+    std::cerr << "velumbra: 404 http://localhost:" << port->load() << path << std::endl;
+  };
 }
 
 }  // namespace
@@ -62,17 +75,24 @@ int ShellSession::RunInstance(const std::string& executable_path) {
     return 0;
   }
   application_style_ = kApplicationStyle;
-  RunMainWindow(options, StartupValuesFor(platform_.AppDataRoot(), executable_path,
-                                          platform_.ServerPort(executable_path)));
+  StartupValues values = StartupValuesFor(platform_.AppDataRoot(), executable_path,
+                                          platform_.ServerPort(executable_path));
+  values.development = platform_.Development().has_value();
+  RunMainWindow(options, values);
   return 0;
 }
 
 void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& values) {
   // The archive that start-up copies out stays open here for the server.
   const auto copied_archive = std::make_shared<CopiedArchive>();
+  const std::optional<DevelopmentRun> development = platform_.Development();
+  const auto served_port = std::make_shared<std::atomic<int>>(0);
   TDataModule_WebServer web_server(
-      MakeContentRequestHandlers(values.archive_path, RunSegment, settings::kContentPassword,
-                                 ContentServingMode::kStreamed, copied_archive),
+      development
+          ? MakeFolderRequestHandlers(development->content_folder, RunSegment,
+                                      PrintNotFound(served_port))
+          : MakeContentRequestHandlers(values.archive_path, RunSegment, settings::kContentPassword,
+                                       ContentServingMode::kStreamed, copied_archive),
       platform_.WebServer());
   view_ = toolkit_.CreateMainWindow(application_style_, values.engine_loader_path);
   if (!view_) {
@@ -98,8 +118,11 @@ void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& 
       *view_, options, values,
       ShellServices{*messages_, *this, *this, *messages_, SystemHostActions()});
   messages_->RunGuarded([&] { StartUp(options, values, web_server, *copied_archive); });
+  if (web_server.IsListening()) served_port->store(web_server.ServedPort());
+  if (development) ListenToPacker();
   view_->Show();
   toolkit_.RunMessageLoop();
+  development_channel_.reset();
   CloseMainWindow();
   // The web server module goes last, when it leaves this scope.
 }
@@ -215,6 +238,19 @@ void ShellSession::TerminateApplication() { toolkit_.QuitSoon(); }
 
 void ShellSession::CheckNewVersion() {
   if (online_update_) online_update_->CheckNewVersion();
+}
+
+// The packer's commands arrive on the channel's thread and are carried out on the UI thread.
+void ShellSession::ListenToPacker() {
+  development_channel_ =
+      std::make_unique<DevelopmentChannel>(std::cin, [this](DevelopmentCommand command) {
+        if (command == DevelopmentCommand::kReload)
+          toolkit_.RunOnUiThread([this] {
+            if (form_) messages_->RunGuarded([this] { form_->ReloadPages(); });
+          });
+        if (command == DevelopmentCommand::kQuit)
+          toolkit_.RunOnUiThread([this] { toolkit_.QuitSoon(); });
+      });
 }
 
 void ShellSession::RunOnUiThread(std::function<void()> task) {

@@ -16,6 +16,7 @@
 
 #include "app/base_app_form.h"
 #include "app/desktop_toolkit.h"
+#include "app/development_channel.h"
 #include "app/hotkey_manager.h"
 #include "app/shell_platform.h"
 #include "app/shell_services.h"
@@ -53,6 +54,7 @@ class ShellSession final : private ShellWindows, private ShellProgram {
   void OnActivateRequest();
   void RegisterHotKey(const OptionSet& options);
   bool OnSplashTick(std::chrono::steady_clock::time_point shown_at);
+  void ListenToPacker();
 
   // ShellWindows
   void ShowAboutBox() override;
@@ -81,6 +83,7 @@ class ShellSession final : private ShellWindows, private ShellProgram {
   std::optional<SplashCountdown> splash_countdown_;
   std::unique_ptr<OnlineUpdate> online_update_;
   bool restart_requested_ = false;
+  std::unique_ptr<DevelopmentChannel> development_channel_;  // development runs only
 };
 
 }  // namespace velumbra

@@ -17,6 +17,7 @@ struct StartupValues {
   std::string shared_page_folder;    // the tab pages' profile folder
   std::string window_position_path;  // "positon.ini"
   std::uint16_t server_port = 0;     // the port the local server is started on
+  bool development = false;          // a development run: content from a folder, reloaded
 };
 
 StartupValues StartupValuesFor(const std::string& appdata_root, const std::string& executable_path,

@@ -73,6 +73,8 @@ class BrowserControl {
   virtual void SetUri(const std::string& uri) = 0;
   // The engine's current address while active, otherwise the one last set.
   virtual std::string CurrentUri() const = 0;
+  // Loads the page again, keeping its scroll position where the engine does. Only while active.
+  virtual void Reload() = 0;
 
   // True starts the engine (asynchronous; OnActive follows), false closes it.
   virtual void SetActive(bool active) = 0;

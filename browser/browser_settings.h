@@ -23,6 +23,8 @@ struct BrowserSettings {
   // The engine's developer tools; off with debugging disabled, so no key or menu of the
   // engine's own opens them.
   bool developer_tools = true;
+  // Development runs only: the page's script errors and console errors go to the terminal.
+  bool report_page_errors = false;
 
   bool operator==(const BrowserSettings&) const = default;
 };

@@ -87,6 +87,8 @@ OptionSet OptionSetFromSealedResource(const std::optional<Bytes>& resource);
 // Fills the process-wide record from the executable's own RCDATA resource.
 // Called once at start-up, before any other thread exists.
 void LoadOptionSet(std::string_view resource_name);
+// The same from a plain options document: the development run's, which has no payload.
+void LoadOptionSetFromDocument(std::string_view json_text);
 
 // The process-wide record: all defaults until LoadOptionSet has run.
 const OptionSet& CurrentOptionSet();

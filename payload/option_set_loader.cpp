@@ -17,6 +17,10 @@ void LoadOptionSet(std::string_view resource_name) {
   ProcessOptionSet() = OptionSetFromSealedResource(LoadOwnRcData(resource_name));
 }
 
+void LoadOptionSetFromDocument(std::string_view json_text) {
+  ProcessOptionSet() = ParseOptionSet(json_text);
+}
+
 const OptionSet& CurrentOptionSet() { return ProcessOptionSet(); }
 
 }  // namespace velumbra

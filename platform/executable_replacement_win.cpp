@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/argument_quote_win.h"
 #include "platform/executable_replacement.h"
 #include "platform/win_text.h"
 
@@ -16,7 +17,8 @@ namespace {
   throw std::runtime_error(what + ": " + SystemErrorText(GetLastError()));
 }
 
-// One argument quoted the way CommandLineToArgvW reads it back.
+}  // namespace
+
 std::wstring QuoteArgument(const std::wstring& argument) {
   if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
     return argument;
@@ -35,8 +37,6 @@ std::wstring QuoteArgument(const std::wstring& argument) {
   quoted.append(2 * backslashes, L'\\');
   return quoted + L"\"";
 }
-
-}  // namespace
 
 std::string ExecutableAsideName(const std::string& executable) { return executable + ".old"; }
 

@@ -13,6 +13,7 @@
 #include "server/entry_name.h"
 #include "server/entry_reply_body.h"
 #include "server/memory_reply_body.h"
+#include "server/ranged_reply.h"
 #include "server/request_origin.h"
 
 namespace velumbra {
@@ -40,30 +41,6 @@ HttpReply ErrorReplyFor(const ZipError& error) {
 
 HttpReply UnreadableReply() {
   return TextReply(500, kTextType, "The content archive can't be read.");
-}
-
-HttpReply UnsatisfiableReply(std::uint64_t size) {
-  HttpReply reply;
-  reply.status = 416;
-  reply.headers.emplace_back("Content-Range", ContentRangeValue({}, size));
-  return reply;
-}
-
-// 200 with the whole entry or 206 with the range; `body` produces exactly those bytes.
-HttpReply EntryReply(const ByteRangeDecision& range, std::uint64_t size,
-                     const std::string& content_type, std::unique_ptr<ReplyBody> body) {
-  HttpReply reply;
-  reply.content_type = content_type;
-  if (range.kind == ByteRangeDecision::Kind::kPartial) {
-    reply.status = 206;
-    reply.headers.emplace_back("Content-Range", ContentRangeValue(range, size));
-    reply.content_length = range.length();
-  } else {
-    reply.content_length = size;
-  }
-  reply.headers.emplace_back("Accept-Ranges", "bytes");
-  if (reply.content_length > 0) reply.body = std::move(body);
-  return reply;
 }
 
 // The whole entry, or the requested part of it, from bytes in memory.

@@ -287,12 +287,13 @@ class ShellProcess:
     goes to a file, never to a pipe nobody reads: a shell that has written a pipe full would
     stop in the middle of its work."""
 
-    def __init__(self, desktop, executable, appdata, extra_env=None):
+    def __init__(self, desktop, executable, appdata, extra_env=None, arguments=()):
         env = dict(desktop.env, APPDATA=str(appdata), XDG_CONFIG_HOME=str(appdata / "config"))
         env.update(extra_env or {})
         self.desktop = desktop
         self.log = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([str(executable)], env=env, start_new_session=True,
+        self.process = subprocess.Popen([str(executable), *arguments], env=env,
+                                        start_new_session=True,
                                         stdout=self.log, stderr=subprocess.STDOUT)
         self.window = None
 

@@ -192,10 +192,11 @@ class DesktopTest(PackagedAppTest):
     def shell(self):
         return Path(ARGS.linux_build) / "app" / "velumbra"
 
-    def launch(self, packaged, appdata=None, extra_env=None):
+    def launch(self, packaged, appdata=None, extra_env=None, arguments=()):
         """The packaged shell; once the test is over it is ended and its output must hold no
         GLib or GTK warning or critical."""
-        shell = ShellProcess(self.desktop, packaged, appdata or self.work / "appdata", extra_env)
+        shell = ShellProcess(self.desktop, packaged, appdata or self.work / "appdata", extra_env,
+                             arguments)
         self.addCleanup(self.assert_quiet_toolkit, shell)
         self.addCleanup(shell.end)
         return shell
@@ -1192,6 +1193,113 @@ class LinuxShellLookTest(DesktopTest):
         self.launch(self.pack(self.shell(), content=content))
         self.assertEqual(json.loads(self.reports.next_report("clip")),
                          {"source": "clip.webm", "width": 320})
+
+
+class LinuxDevelopmentTest(DesktopTest):
+    """velumbra-pack dev: the shell on a content folder, reloaded and restarted as it changes."""
+
+    def start_dev(self, content, options):
+        appdata = self.work / "appdata"
+        env = dict(self.desktop.env, APPDATA=str(appdata), XDG_CONFIG_HOME=str(appdata / "config"))
+        log = tempfile.TemporaryFile()
+        self.addCleanup(log.close)
+        dev = subprocess.Popen([self.packer(), "dev", "--content", str(content), "--options",
+                                str(options)], env=env, start_new_session=True, stdout=log,
+                               stderr=subprocess.STDOUT)
+        self.addCleanup(_kill, dev)
+        return dev, log
+
+    @staticmethod
+    def output(log):
+        log.seek(0)
+        return log.read().decode("utf-8", "replace")
+
+    def wait_for_output(self, log, pattern, what):
+        return self.desktop.wait_for(lambda: re.search(pattern, self.output(log), re.M), 60,
+                                     f"{what} in the output:\n" + self.output(log))
+
+    def window_titled(self, title):
+        pattern = "^" + re.escape(title) + "$"
+        return self.desktop.wait_for(
+            lambda: self.desktop.run(["xdotool", "search", "--all", "--onlyvisible", "--name",
+                                      pattern], check=False).split(), 60, f"a window {title!r}")
+
+    @staticmethod
+    def shells_of(dev):
+        return [pid for pid in descendants(dev.pid)
+                if Path(f"/proc/{pid}/comm").exists()
+                and Path(f"/proc/{pid}/comm").read_text().strip() == "velumbra"]
+
+    def write_options(self, path, **values):
+        document = json.loads(EXAMPLE_OPTIONS.read_text(encoding="utf-8"))
+        document.update(values)
+        path.write_text(json.dumps(document, indent=1, ensure_ascii=False), encoding="utf-8")
+
+    def test_a_saved_page_reloads_saved_options_restart_and_problems_print_in_the_terminal(self):
+        page = ("<p id=t>{}</p><img src='missing.png'>"
+                "<script>report('text', document.getElementById('t').textContent);</script>")
+        content = self.content({"index.html": page.format("first") +
+                                "<script>notDefinedAnywhere();</script>"})
+        options = self.work / "options.json"
+        self.write_options(options, EX_Title_String="Dev one")
+        dev, log = self.start_dev(content, options)
+        self.assertEqual(self.reports.next_report("text"), "first")
+        self.window_titled("Dev one")
+        self.wait_for_output(log, r"^velumbra: 404 http://localhost:\d+/Velumbra/\d+/missing\.png$",
+                             "the 404 with its address")
+        self.wait_for_output(log, r"^velumbra: script error in http://localhost:\d+/Velumbra/\d+/"
+                             r"index\.html: .*notDefinedAnywhere", "the page's script error")
+        [shell] = self.shells_of(dev)
+
+        # An editor writing the page in two steps gives one reload, within a second.
+        started = time.monotonic()
+        (content / "index.html").write_text("<!doctype html><meta charset=utf-8>", encoding="utf-8")
+        with (content / "index.html").open("a", encoding="utf-8") as file:
+            file.write(self.reports.report_script() + page.format("second"))
+        self.assertEqual(self.reports.next_report("text", timeout=10), "second")
+        reloaded_after = time.monotonic() - started
+        print(f"page shown again {reloaded_after * 1000:.0f} ms after the save", file=sys.stderr)
+        self.assertLess(reloaded_after, 1.0)
+        with self.assertRaises(AssertionError):
+            self.reports.next_report("text", timeout=1)  # one reload, not two
+
+        # Broken options: one line with the file and line; the shell goes on as it was.
+        options.write_text('{\n "EX_Title_String": "Dev two",\n "EX_Init_Width": \n}\n',
+                           encoding="utf-8")
+        problem = self.wait_for_output(log, r"^velumbra-pack: .*options\.json: options file is "
+                                       r"not valid JSON: parse error at line 4.*$", "the JSON error")
+        self.assertNotIn("\n", problem.group(0))
+        self.write_options(options, EX_Title_String="Dev two", EX_Titel_Theme="Carbon")
+        self.wait_for_output(log, r"^velumbra-pack: .*options\.json:\d+: EX_Titel_Theme: .*$",
+                             "the unknown key with its line")
+        self.assertTrue(Path(f"/proc/{shell}").exists())
+        self.assertEqual(self.shells_of(dev), [shell])
+
+        # Good options: the shell starts again with them.
+        self.write_options(options, EX_Title_String="Dev two")
+        self.window_titled("Dev two")
+        self.assertEqual(self.reports.next_report("text"), "second")
+        self.desktop.wait_for(lambda: not Path(f"/proc/{shell}").exists(), 30, "the old shell to end")
+
+        # Ctrl+C in the terminal ends the loop and its shell.
+        new_shells = self.shells_of(dev)
+        dev.send_signal(signal.SIGINT)
+        self.assertEqual(dev.wait(timeout=30), 0)
+        for pid in new_shells:
+            self.desktop.wait_for(lambda: not Path(f"/proc/{pid}").exists(), 30, "the shell to end")
+        self.assertEqual(toolkit_problems(self.output(log)), [])
+
+    def test_a_packaged_executable_ignores_the_development_switches(self):
+        other = self.content({"index.html": "<script>report('text', 'folder');</script>"}, "other")
+        options = self.work / "dev-options.json"
+        self.write_options(options, EX_Title_String="From the switches")
+        packaged = self.pack(self.shell(), {"EX_Title_String": "Packaged"}, content=self.content(
+            {"index.html": "<script>report('text', 'packaged');</script>"}))
+        shell = self.launch(packaged, arguments=[f"--velumbra-dev-content={other}",
+                                                 f"--velumbra-dev-options={options}"])
+        self.assertEqual(self.reports.next_report("text"), "packaged")
+        window = shell.wait_until_loaded()
+        self.assertEqual(self.desktop.window_name(window), "Packaged")
 
 
 class VirtualDesktopTest(unittest.TestCase):
@@ -2537,6 +2645,7 @@ def main():
     suite.addTests(loader.loadTestsFromTestCase(LinuxShellTest))
     suite.addTests(loader.loadTestsFromTestCase(LinuxShellWindowsTest))
     suite.addTests(loader.loadTestsFromTestCase(LinuxShellLookTest))
+    suite.addTests(loader.loadTestsFromTestCase(LinuxDevelopmentTest))
     suite.addTests(loader.loadTestsFromTestCase(VirtualDesktopTest))
     suite.addTests(loader.loadTestsFromTestCase(UpdateServerTest))
     suite.addTests(loader.loadTestsFromTestCase(LinuxUpdateTest))

@@ -78,6 +78,7 @@ class BaseAppFormTest : public ::testing::Test,
     const std::string executable_path = (folder_.path() / "bin" / "Viewer.exe.exe").string();
     values_ = StartupValuesFor(folder_.path().string(), executable_path,
                                ShellServerPort(executable_path));
+    values_.development = development_;
     HostActions host_actions;
     host_actions.terminate_application = [this] { ++terminations_; };
     form_ = std::make_unique<TBase_APP_Form>(
@@ -149,6 +150,7 @@ class BaseAppFormTest : public ::testing::Test,
   bool splash_saw_loaded_flag_ = true;
   std::vector<std::function<void()>> ui_tasks_;
   std::unique_ptr<TBase_APP_Form> form_;
+  bool development_ = false;
 };
 
 TEST_F(BaseAppFormTest, SingleBrowserOpensTheServedStartPageWithTheWindowOptions) {
@@ -747,6 +749,41 @@ TEST_F(TabbedFormTest, TheFirstTabOnlyClosesByTheButtonAndNeverAsTheLastOne) {
   view_.events.OnTabDoubleClick(1);
   EXPECT_EQ(view_.TabCount(), 1);
   EXPECT_FALSE(view_.close_button_visible);
+}
+
+}  // namespace
+}  // namespace velumbra
+
+namespace velumbra {
+namespace {
+
+TEST_F(TabbedFormTest, ADevelopmentReloadReachesEveryOpenPageButThoseThatOptedOut) {
+  development_ = true;
+  TBase_APP_Form& form = CreateForm();
+  Start(form);
+  form.FormShow();
+  FakeBrowser& first = view_.Tab(0);
+  first.BecomeReady();
+  EXPECT_TRUE(first.settings.report_page_errors);
+  RequestNewWindow(first, "http://localhost/b.html?x=1&velumbra-reload=off");
+  RequestNewWindow(first, "http://localhost/c.html?velumbra-reload=offline");
+  ASSERT_EQ(view_.TabCount(), 3);
+
+  form.ReloadPages();
+  form.ReloadPages();
+  EXPECT_EQ(first.reloads, 2);
+  EXPECT_EQ(view_.Tab(1).reloads, 0);
+  EXPECT_EQ(view_.Tab(2).reloads, 2);
+}
+
+TEST_F(BaseAppFormTest, APackagedRunReportsNoPageErrorsAndReloadsTheSingleBrowser) {
+  TBase_APP_Form& form = CreateForm();
+  Start(form);
+  form.FormShow();
+  WindowBrowser().BecomeReady();
+  EXPECT_FALSE(WindowBrowser().settings.report_page_errors);
+  form.ReloadPages();
+  EXPECT_EQ(WindowBrowser().reloads, 1);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ class FakeBrowser final : public BrowserControl {
     loads.push_back(value);
   }
   std::string CurrentUri() const override { return uri; }
+  void Reload() override { ++reloads; }
   void SetActive(bool value) override {
     if (value && !activation_error.empty()) throw std::runtime_error(activation_error);
     if (journal) journal(value ? "browser active" : "browser inactive");
@@ -65,6 +66,7 @@ class FakeBrowser final : public BrowserControl {
   bool private_mode = false;
   std::string uri;
   std::vector<std::string> loads;
+  int reloads = 0;
   bool active = false;
   int activations = 0;
   bool profile_deleted_after_close = false;

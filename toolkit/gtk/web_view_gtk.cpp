@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
@@ -24,6 +25,24 @@ namespace {
 
 constexpr const char* kEventsWorldName = "velumbra-events";
 constexpr const char* kEventsHandlerName = "velumbraEvents";
+constexpr const char* kPageErrorsHandlerName = "velumbraPageErrors";
+// Uncaught errors, unhandled rejections and console.error, each with the page's address.
+constexpr const char* kPageErrorsScript = R"(
+(() => {
+  const handler = window.webkit.messageHandlers.velumbraPageErrors;
+  const send = (kind, text) => {
+    try { handler.postMessage(`${kind} in ${location.href}: ${text}`); } catch (ignored) {}
+  };
+  window.addEventListener('error', (e) => send('script error',
+      e.filename ? `${e.message} (${e.filename}:${e.lineno}:${e.colno})` : e.message));
+  window.addEventListener('unhandledrejection', (e) => send('unhandled rejection', String(e.reason)));
+  const error = console.error;
+  console.error = function (...args) {
+    send('console.error', args.map(String).join(' '));
+    return error.apply(this, args);
+  };
+})();
+)";
 
 // The failure of a load that was under way when the engine's network process ended: the
 // engine's internal error, which no answer of a server or of the network gives.
@@ -94,6 +113,10 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     return uri_;
   }
 
+  void Reload() override {
+    if (view_ != nullptr) webkit_web_view_reload(view_);
+  }
+
   void SetActive(bool active) override {
     if (active == (view_ != nullptr)) return;
     if (!active) {
@@ -136,6 +159,7 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     if (!settings.user_agent.empty()) {
       webkit_settings_set_user_agent(engine, settings.user_agent.c_str());
     }
+    if (settings.report_page_errors) ReportPageErrors();
   }
 
   void AddHostObject(const std::string& name, std::shared_ptr<TmyAutomation> object) override {
@@ -295,6 +319,27 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     gtk_widget_show(GTK_WIDGET(view_));
   }
 
+  // WebKitGTK's API has no signal for the page's console: a script in the page's own world,
+  // which sees its errors and its console, passes them on. Takes effect from the next load.
+  void ReportPageErrors() {
+    if (view_ == nullptr || reporting_page_errors_) return;
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
+    if (!webkit_user_content_manager_register_script_message_handler(content,
+                                                                     kPageErrorsHandlerName))
+      return;
+    reporting_page_errors_ = true;
+    AddScript(content, kPageErrorsScript, nullptr);
+    g_signal_connect(content, "script-message-received::velumbraPageErrors",
+                     G_CALLBACK(OnPageError), this);
+  }
+
+  // WebKitGTK 4.1 hands the message over wrapped in a result.
+  static void OnPageError(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+    char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+    std::cerr << "velumbra: " << (text != nullptr ? text : "") << std::endl;
+    g_free(text);
+  }
+
   void DestroyView() {
     if (view_ == nullptr) return;
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
@@ -311,6 +356,7 @@ class WebKitBrowserControl final : public GtkBrowserControl {
     g_object_unref(view_);
     view_ = nullptr;
     ready_ = false;
+    reporting_page_errors_ = false;
     host_object_.reset();
   }
 
@@ -573,6 +619,7 @@ class WebKitBrowserControl final : public GtkBrowserControl {
   // opened).
   std::shared_ptr<char> web_process_sharers_;
   bool ready_ = false;
+  bool reporting_page_errors_ = false;
   std::string folder_;
   bool private_ = false;
   bool profile_deleted_after_close_ = false;

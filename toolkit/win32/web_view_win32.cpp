@@ -169,6 +169,10 @@ class WebView2BrowserControl final : public Win32BrowserControl {
     return uri_;
   }
 
+  void Reload() override {
+    if (web_view_) Check(web_view_->Reload(), "Reload");
+  }
+
   void SetActive(bool active) override {
     if (active == IsActive()) return;
     if (!active) {

@@ -88,6 +88,11 @@ Pack it with a built shell (the Linux `velumbra` or the Windows `velumbra.exe`) 
     velumbra-pack pack --shell SHELL --content content --options options.json --output my-app
     ./my-app
 
+While you work on it, run the folder in the shell without packing: a saved file reloads the
+page, a saved `options.json` restarts the shell, and problems print in the terminal:
+
+    velumbra-pack dev --content content --options options.json
+
 `velumbra-pack inspect my-app` shows the options as the shell reads them.
 )";
 

@@ -11,8 +11,10 @@
 
 #include "platform/file_stream.h"
 #include "platform/partial_file.h"
+#include "platform/process_env.h"
 #include "platform/utf8_path.h"
 #include "tools/packer/command_line.h"
+#include "tools/packer/dev_command.h"
 #include "tools/packer/init_command.h"
 #include "tools/packer/option_values.h"
 #include "tools/packer/options_schema.h"
@@ -61,6 +63,10 @@ constexpr const char* kUsage =
     "  velumbra-pack serve APP [--port N] [--whole-entry yes]\n"
     "      Serves APP's content on the local server and prints its start page URL;\n"
     "      runs until interrupted.\n"
+    "  velumbra-pack dev --content FOLDER --options OPTIONS.json [--shell SHELL]\n"
+    "      Runs FOLDER in the shell (the one beside the packer unless SHELL names another)\n"
+    "      without packing; a saved file reloads the page, a saved options file restarts\n"
+    "      the shell; problems print here. Ends with the window or Ctrl+C.\n"
     "  velumbra-pack help [VERB]\n"
     "      Prints this text, or the part about VERB (also --help and -h).\n";
 
@@ -240,6 +246,14 @@ int RunServe(const CommandLine& line, std::ostream& out) {
   return 0;
 }
 
+int RunDev(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (!line.positional.empty()) throw UsageError(UsageOf("dev"));
+  const DevRequest request{
+      line.Required("content"), line.Required("options"),
+      line.Optional("shell").value_or(ShellBesidePacker(platform::ExecutablePath()))};
+  return RunDevelopment(request, out, err, InterruptedByUser);
+}
+
 bool AsksForHelp(const std::string& word) { return word == "--help" || word == "-h"; }
 
 int Run(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
@@ -263,6 +277,7 @@ int Run(const std::vector<std::string>& words, std::ostream& out, std::ostream& 
   if (verb == "extract") return RunExtract(line, out);
   if (verb == "add-resource") return RunAddResource(line, out);
   if (verb == "serve") return RunServe(line, out);
+  if (verb == "dev") return RunDev(line, out, err);
   if (verb == "keygen") return RunKeygen(line, out);
   if (verb == "sign-update") return RunSignUpdate(line, out);
   throw UsageError(kUsage);
