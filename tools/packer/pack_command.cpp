@@ -144,8 +144,8 @@ void WritePackage(const std::string& path, const ShellImage& shell,
 PackOutcome PackApplication(const PackRequest& request, const ProgressSink& progress) {
   PackOutcome outcome;
   const std::string sealed = SealedOptionsWithUpdateKey(request, outcome.warnings);
-  const VendorBrand brand = ResolveBrand(
-      request.brand, OptionSetFromSealedResource(Bytes(sealed.begin(), sealed.end())));
+  const VendorBrand brand =
+      ResolveBrand(request.brand, OptionSetFromSealedResource(Bytes(sealed.begin(), sealed.end())));
   const std::vector<ContentFile> files = ListContentFolder(request.content_folder);
   ShellImage shell = LoadShellImage(request.shell_path);
   if (shell.already_packed) {

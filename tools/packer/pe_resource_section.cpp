@@ -355,7 +355,10 @@ Bytes BuildResourceSection(const std::vector<PeResource>& resources, std::uint32
 void ReplacePeResources(Bytes& image, const std::vector<PeResource>& resources) {
   const PeHeaders headers = ReadHeaders(image);
   std::uint32_t index = 0;
-  const SectionHeader section = ResourceSection(image, headers, index);
+  SectionHeader section = ResourceSection(image, headers, index);
+  // Linkers may record a raw size short of the file alignment; the next section still starts
+  // at the aligned end.
+  section.raw_size = AlignUp(section.raw_size, headers.file_alignment);
   if (static_cast<std::size_t>(section.raw_offset) + section.raw_size > image.size()) {
     throw Damaged();
   }
@@ -375,7 +378,7 @@ void ReplacePeResources(Bytes& image, const std::vector<PeResource>& resources) 
   image.erase(begin, begin + static_cast<std::ptrdiff_t>(section.raw_size));
   image.insert(image.begin() + static_cast<std::ptrdiff_t>(section.raw_offset), data.begin(),
                data.end());
-  SetU32(image, section.at + 8, std::max(data_size, section.virtual_size));
+  SetU32(image, section.at + 8, data_size);
   SetU32(image, section.at + 16, raw_size);
   SetU32(image, headers.directories + 8 * kResourceDirectoryIndex + 4, data_size);
   SetU32(image, headers.optional + 64, 0);  // the checksum no longer holds; signing sets it

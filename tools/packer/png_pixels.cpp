@@ -74,7 +74,8 @@ RgbaPicture DecodePng(ByteView png) {
   stbi_uc* pixels =
       stbi_load_from_memory(png.data(), ByteCount(png), &width, &height, &channels, 4);
   if (pixels == nullptr) {
-    throw PackError(std::string("a damaged PNG picture (") + stbi_failure_reason() + ")");
+    const std::string reason = stbi_failure_reason() != nullptr ? stbi_failure_reason() : "";
+    throw PackError("a damaged PNG picture" + (reason.empty() ? "" : " (" + reason + ")"));
   }
   RgbaPicture picture;
   picture.width = static_cast<std::uint32_t>(width);

@@ -185,9 +185,16 @@ void DescribeBrand(const ShellImage& shell, std::ostream& out) {
     }
   }
   PrintIconLine(sizes, out);
-  out << "version texts:" << (version.empty() ? " none" : "") << "\n";
-  if (version.empty()) return;
-  for (const auto& [name, text] : ReadVersionStrings(version)) {
+  std::vector<VersionString> texts;
+  try {
+    if (!version.empty()) texts = ReadVersionStrings(version);
+  } catch (const PackError&) {
+    // The listing goes on: the options and the content matter more than the texts.
+    out << "version texts: unreadable\n";
+    return;
+  }
+  out << "version texts:" << (texts.empty() ? " none" : "") << "\n";
+  for (const auto& [name, text] : texts) {
     out << "  " << name << " = " << EscapedForTerminal(text) << "\n";
   }
 }
