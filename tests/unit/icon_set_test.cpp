@@ -87,9 +87,22 @@ TEST(IconSetTest, OneLargePngGivesEverySizeTheLargestAsPngTheOthersAsMaskedBitma
     const DibPixel centre = PixelOf(image, size / 2, size / 2);
     EXPECT_FALSE(centre.masked);
     EXPECT_EQ(centre.alpha, 255);
-    // The disc's top edge is near the top third: the rows are stored bottom-up.
-    EXPECT_FALSE(PixelOf(image, size / 2, size / 4).masked);
-    EXPECT_TRUE(PixelOf(image, size / 2, 0).masked);
+  }
+}
+
+TEST(IconSetTest, BitmapRowsRunBottomUpInTheColoursAndTheMask) {
+  // Opaque in the top half only.
+  RgbaPicture picture{300, 300, Bytes(std::size_t{4} * 300 * 300, 0)};
+  for (std::size_t i = 0; i < std::size_t{300} * 150; ++i) picture.pixels[i * 4 + 3] = 255;
+  for (const IconImage& image : IconSetFromPng(EncodePng(picture))) {
+    if (image.png) continue;
+    SCOPED_TRACE(image.size);
+    const DibPixel top = PixelOf(image, 1, image.size / 4);
+    const DibPixel bottom = PixelOf(image, 1, image.size * 3 / 4);
+    EXPECT_FALSE(top.masked);
+    EXPECT_EQ(top.alpha, 255);
+    EXPECT_TRUE(bottom.masked);
+    EXPECT_EQ(bottom.alpha, 0);
   }
 }
 

@@ -10,7 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "extras/application_icon.h"
+#include "payload/resource_block.h"
 #include "tests/unit/minimal_pe.h"
+#include "tests/unit/test_files.h"
+#include "tests/unit/test_folder.h"
+#include "tools/packer/pack_command.h"
+#include "tools/packer/pack_errors.h"
 #include "tools/packer/pe_resource_section.h"
 #include "tools/packer/pe_resources.h"
 #include "tools/packer/png_pixels.h"
@@ -234,6 +240,48 @@ TEST(VendorBrandTest, VersionTextsChangeLengthAndTheFixedPartStays) {
   EXPECT_LT(shorter.size(), longer.size());
   EXPECT_THAT(ReadVersionStrings(shorter),
               ElementsAre(Pair("ProductName", "N"), Pair("CompanyName", "C")));
+}
+
+// The packer's whole road on a Linux shell: the vendor's picture reaches the shell through
+// the one function the shell reads its icon with; a refused picture leaves nothing behind.
+TEST(VendorBrandTest, APackedLinuxShellHandsTheVendorsPngToTheShellAndARefusedOneWritesNothing) {
+  velumbra::testing::TestFolder folder;
+  Bytes shell = {0x7F, 'E', 'L', 'F'};
+  shell.resize(300, 'x');
+  ResourceBlock own;
+  own.Put({kResourceTypeVersion, "VS_VERSION_INFO", BuildVersionInfo({1, 0, 0, 0})});
+  own.Put({kResourceTypeRcData, "APP_ICON", PictureOf(256, 1)});
+  const Bytes block = SerializeResourceBlock(own);
+  shell.insert(shell.end(), block.begin(), block.end());
+  velumbra::testing::WriteFile(folder.File("shell"), shell);
+  std::filesystem::create_directories(folder.path() / "content");
+  velumbra::testing::WriteTextFile(folder.path() / "content" / "index.html", "<p>");
+  velumbra::testing::WriteTextFile(folder.path() / "options.json", "{\"EX_SoftName\":\"Notes\"}");
+  const Bytes vendor = PictureOf(256, 200);
+  velumbra::testing::WriteFile(folder.File("vendor.png"), vendor);
+  velumbra::testing::WriteFile(folder.File("tiny.png"), PictureOf(32, 200));
+
+  PackRequest request;
+  request.shell_path = folder.File("shell");
+  request.content_folder = folder.File("content");
+  request.options_path = folder.File("options.json");
+  request.output_path = folder.File("app");
+  request.brand.icon_path = folder.File("vendor.png");
+  PackApplication(request, {});
+  const std::string app = folder.File("app");
+  const ResourceLookup lookup = [&](std::string_view name) {
+    return FindResourceInImageFile(app, kResourceTypeRcData, name);
+  };
+  EXPECT_EQ(ApplicationIconPng(lookup), vendor);
+  EXPECT_THAT(
+      ReadVersionStrings(*FindResourceInImageFile(app, kResourceTypeVersion, "VS_VERSION_INFO")),
+      ElementsAre(Pair("ProductName", "Notes"), Pair("FileDescription", "Notes")));
+
+  request.output_path = folder.File("refused");
+  request.brand.icon_path = folder.File("tiny.png");
+  EXPECT_THROW(PackApplication(request, {}), PackError);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "refused"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "refused.partial"));
 }
 
 }  // namespace

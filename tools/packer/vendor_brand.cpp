@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "extras/application_icon.h"
 #include "tools/packer/pack_errors.h"
 #include "tools/packer/pe_resource_section.h"
 #include "tools/packer/png_pixels.h"
@@ -12,7 +13,6 @@ namespace {
 
 // The shell's application icon: its window class, tray and About box load this group.
 constexpr char16_t kIconGroupName[] = u"MAINICON";
-constexpr char kLinuxIconResource[] = "APP_ICON";
 
 void PutU16(Bytes& out, std::uint32_t value) {
   out.push_back(static_cast<std::uint8_t>(value));
@@ -94,7 +94,7 @@ void ApplyToWindowsImage(Bytes& image, const VendorBrand& brand) {
 
 void ApplyToResourceBlock(ResourceBlock& block, const VendorBrand& brand) {
   if (brand.icon) {
-    block.Put({kResourceTypeRcData, kLinuxIconResource, LargestIconPng(*brand.icon)});
+    block.Put({kResourceTypeRcData, kApplicationIconResource, LargestIconPng(*brand.icon)});
   }
   if (brand.version_texts.empty()) return;
   for (ResourceEntry& entry : block.entries) {
@@ -174,7 +174,8 @@ void DescribeBrand(const ShellImage& shell, std::ostream& out) {
       }
     }
   } else {
-    if (const ResourceEntry* icon = shell.resources.Find(kResourceTypeRcData, kLinuxIconResource)) {
+    if (const ResourceEntry* icon =
+            shell.resources.Find(kResourceTypeRcData, kApplicationIconResource)) {
       if (const auto png = PngSize(icon->data)) sizes.emplace_back(png->width, true);
     }
     for (const ResourceEntry& entry : shell.resources.entries) {
