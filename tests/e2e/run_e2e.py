@@ -1321,7 +1321,9 @@ class WindowsPackageTest(PackagedAppTest):
         packer_exe = str(Path(ARGS.windows_build) / "tools" / "velumbra-pack.exe")
 
         def packer(*words):
-            return run_process([ARGS.wine, packer_exe, *words], env=env, timeout=300).stdout
+            # Windows' text mode ends the lines with CR LF.
+            out = run_process([ARGS.wine, packer_exe, *words], env=env, timeout=300).stdout
+            return out.replace("\r\n", "\n")
 
         def at(name):
             return win.windows_path(folder / name)

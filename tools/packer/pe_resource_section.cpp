@@ -381,7 +381,6 @@ void ReplacePeResources(Bytes& image, const std::vector<PeResource>& resources) 
   SetU32(image, section.at + 8, data_size);
   SetU32(image, section.at + 16, raw_size);
   SetU32(image, headers.directories + 8 * kResourceDirectoryIndex + 4, data_size);
-  SetU32(image, headers.optional + 64, 0);  // the checksum no longer holds; signing sets it
 }
 
 }  // namespace velumbra::packer
