@@ -80,7 +80,7 @@ SectionHeader SectionAt(ByteView image, const PeHeaders& headers, std::uint32_t 
 
 std::uint32_t ResourceRva(ByteView image, const PeHeaders& headers) {
   if (headers.directory_count <= kResourceDirectoryIndex) return 0;
-  return U32(image, headers.directories + 8 * kResourceDirectoryIndex);
+  return U32(image, headers.directories + std::size_t{8} * kResourceDirectoryIndex);
 }
 
 // The section that starts with the resource directory.
@@ -380,7 +380,7 @@ void ReplacePeResources(Bytes& image, const std::vector<PeResource>& resources) 
                data.end());
   SetU32(image, section.at + 8, data_size);
   SetU32(image, section.at + 16, raw_size);
-  SetU32(image, headers.directories + 8 * kResourceDirectoryIndex + 4, data_size);
+  SetU32(image, headers.directories + std::size_t{8} * kResourceDirectoryIndex + 4, data_size);
 }
 
 }  // namespace velumbra::packer
