@@ -49,7 +49,7 @@ DibPixel PixelOf(const IconImage& image, std::uint32_t x, std::uint32_t y) {
   const std::uint32_t size = image.size;
   const std::size_t row = size - 1 - y;
   const std::size_t colour = 40 + (row * size + x) * 4;
-  const std::size_t mask_stride = ((size + 31) / 32) * 4;
+  const std::size_t mask_stride = std::size_t{(size + 31) / 32} * 4;
   const std::size_t mask = 40 + std::size_t{4} * size * size + row * mask_stride + x / 8;
   return {(image.data[mask] & (0x80 >> (x % 8))) != 0, image.data[colour + 3]};
 }
@@ -75,7 +75,7 @@ TEST(IconSetTest, OneLargePngGivesEverySizeTheLargestAsPngTheOthersAsMaskedBitma
     ASSERT_FALSE(image.png);
     EXPECT_EQ(image.bit_count, 32);
     const std::uint32_t size = image.size;
-    const std::size_t mask_stride = ((size + 31) / 32) * 4;
+    const std::size_t mask_stride = std::size_t{(size + 31) / 32} * 4;
     ASSERT_EQ(image.data.size(), 40 + std::size_t{4} * size * size + mask_stride * size);
     EXPECT_EQ(U32(image.data, 0), 40u);
     EXPECT_EQ(U32(image.data, 4), size);

@@ -35,6 +35,9 @@ using velumbra::testing::Set32;
 
 constexpr std::size_t kOptional = 0x58;
 constexpr std::size_t kSectionTable = kOptional + 0xF0;
+// Data directory entries: (RVA, size) pairs after the optional header's fixed part.
+constexpr std::size_t kRelocationDirectory = kOptional + 112 + 5 * std::size_t{8};
+constexpr std::size_t kResourceDirectory = kOptional + 112 + 2 * std::size_t{8};
 
 std::uint32_t U32(const Bytes& bytes, std::size_t at) {
   return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
@@ -82,8 +85,8 @@ Bytes ShellLikeImage() {
   Set32(image, reloc + 20, image.size());
   image[0x46] = 2;                                   // two sections
   Set32(image, kOptional + 56, reloc_rva + 0x1000);  // size of image
-  Set32(image, kOptional + 112 + 5 * 8, reloc_rva);  // base relocation directory
-  Set32(image, kOptional + 112 + 5 * 8 + 4, 0x20);
+  Set32(image, kRelocationDirectory, reloc_rva);     // base relocation directory
+  Set32(image, kRelocationDirectory + 4, 0x20);
   for (int i = 0; i < 0x200; ++i) image.push_back(static_cast<std::uint8_t>(i * 7));
   return image;
 }
@@ -152,13 +155,13 @@ TEST(VendorBrandTest, ARebuiltResourceSectionParsesBackWithTheNewGroupAndVersion
       0x1000 + ((std::max(U32(shell.image, kSectionTable + 8), rsrc_raw_size) + 0xFFF) & ~0xFFFu);
   EXPECT_GT(rsrc_raw_size, 4096u + 9000u);
   EXPECT_EQ(U32(shell.image, reloc + 12), rsrc_end);
-  EXPECT_EQ(U32(shell.image, kOptional + 112 + 5 * 8), rsrc_end);
+  EXPECT_EQ(U32(shell.image, kRelocationDirectory), rsrc_end);
   EXPECT_EQ(U32(shell.image, kOptional + 56), rsrc_end + 0x1000);
   EXPECT_GT(U32(shell.image, kOptional + 56), old_image_size);
   EXPECT_EQ(U32(shell.image, reloc + 20), 0x200 + rsrc_raw_size);
   EXPECT_EQ(Bytes(shell.image.begin() + U32(shell.image, reloc + 20), shell.image.end()),
             reloc_data);
-  EXPECT_EQ(U32(shell.image, kOptional + 112 + 2 * 8 + 4), U32(shell.image, kSectionTable + 8));
+  EXPECT_EQ(U32(shell.image, kResourceDirectory + 4), U32(shell.image, kSectionTable + 8));
 
   std::ostringstream description;
   DescribeBrand(shell, description);
