@@ -165,7 +165,13 @@ void DescribeBrand(const ShellImage& shell, std::ostream& out) {
   std::vector<std::pair<std::uint32_t, bool>> sizes;
   Bytes version;
   if (shell.target == ShellTarget::kWindows) {
-    const std::vector<PeResource> resources = ReadPeResources(shell.image);
+    std::vector<PeResource> resources;
+    try {
+      resources = ReadPeResources(shell.image);
+    } catch (const PackError&) {
+      out << "icon: unreadable\nversion texts: unreadable\n";  // the listing goes on
+      return;
+    }
     sizes = WindowsIconSizes(resources);
     for (const PeResource& resource : resources) {
       if (resource.type.id == kPeResourceVersion && resource.type.name.empty()) {
