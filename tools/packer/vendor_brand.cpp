@@ -168,11 +168,11 @@ void DescribeBrand(const ShellImage& shell, std::ostream& out) {
     std::vector<PeResource> resources;
     try {
       resources = ReadPeResources(shell.image);
+      sizes = WindowsIconSizes(resources);
     } catch (const PackError&) {
       out << "icon: unreadable\nversion texts: unreadable\n";  // the listing goes on
       return;
     }
-    sizes = WindowsIconSizes(resources);
     for (const PeResource& resource : resources) {
       if (resource.type.id == kPeResourceVersion && resource.type.name.empty()) {
         version = resource.data;
