@@ -3,17 +3,11 @@
 #include <exception>
 
 #include "app/menu_entry.h"
-#include "extras/resource_utils.h"
+#include "extras/application_icon.h"
 #include "platform/process_env.h"
 #include "platform/utf8_path.h"
 
 namespace velumbra {
-
-Bytes MenuIconPng() {
-  Bytes png;
-  LoadResourceBytes("APP_ICON", png);
-  return png;
-}
 
 std::string MenuName(const OptionSet& options, const std::string& executable_path) {
   if (!options.EX_SoftName.empty()) return options.EX_SoftName;
@@ -38,7 +32,8 @@ std::optional<int> RunDesktopEntrySwitch(const std::vector<std::string>& argumen
       return 0;
     }
     LoadOptionSet("User_Data");
-    const MenuEntry entry{id, MenuName(CurrentOptionSet(), executable), executable, MenuIconPng()};
+    const MenuEntry entry{id, MenuName(CurrentOptionSet(), executable), executable,
+                          ApplicationIconPng()};
     out << "added " << entry.name
         << " to the application menu: " << InstallMenuEntry(entry, data_home) << "\n";
     return 0;

@@ -15,9 +15,6 @@ namespace velumbra {
 inline constexpr char kInstallDesktopEntrySwitch[] = "--install-desktop-entry";
 inline constexpr char kRemoveDesktopEntrySwitch[] = "--remove-desktop-entry";
 
-// The picture the menu shows: the application icon the shell carries.
-Bytes MenuIconPng();
-
 // The name the menu shows: the software name, else the window caption, else the file name.
 std::string MenuName(const OptionSet& options, const std::string& executable_path);
 

@@ -23,6 +23,9 @@ packages=(
   # type library; wine64 runs the tests and gives widl the standard OLE library stdole2.tlb)
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64 mingw-w64-tools
   libz-mingw-w64-dev wine64
+  # PNG decoding, scaling and encoding for the vendor icon (header-only, so the mingw build
+  # of the packer compiles the same code)
+  libstb-dev
   # the Linux desktop shell: GTK 3, WebKitGTK 4.1, GLib's D-Bus and key files
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libayatana-appindicator3-dev
   # Chinese glyphs for the dialogs, menus and pages (without it they are empty boxes)

@@ -124,6 +124,63 @@ def verify_signature(test, signed, certificate):
     test.assertIn("Signature verification: ok", verified.stdout)
 
 
+# A vendor's brand: an icon of one colour no icon of the shell has, and the version texts.
+VENDOR_COLOUR = (0xE0, 0x70, 0x10)
+VENDOR_TEXTS = {"ProductName": "Müller Notizen", "FileDescription": "Notizen für alle",
+                "CompanyName": "Müller & Söhne 公司", "LegalCopyright": "© 2026 Müller",
+                "OriginalFilename": "notizen.exe"}
+
+
+def vendor_icon(folder: Path, size=256) -> Path:
+    """A square PNG in the vendor's colour, opaque in the middle, transparent at the corners."""
+    icon = folder / f"vendor icon {size}.png"
+    colour = "#%02x%02x%02x" % VENDOR_COLOUR
+    run_process(["convert", "-size", f"{size}x{size}", "xc:none", "-fill", colour, "-draw",
+                 f"roundrectangle {size // 16},{size // 16} {size - size // 16},{size - size // 16} "
+                 f"{size // 8},{size // 8}", f"PNG32:{icon}"])
+    return icon
+
+
+def vendor_pack_args(icon):
+    return ["--icon", str(icon), "--product-name", VENDOR_TEXTS["ProductName"],
+            "--file-description", VENDOR_TEXTS["FileDescription"],
+            "--company", VENDOR_TEXTS["CompanyName"], "--copyright", VENDOR_TEXTS["LegalCopyright"],
+            "--original-filename", VENDOR_TEXTS["OriginalFilename"]]
+
+
+def assert_vendor_listing(test, listing, windows=True):
+    """`inspect` shows the vendor's icon sizes and version texts."""
+    sizes = ("16x16 BMP, 20x20 BMP, 24x24 BMP, 32x32 BMP, 40x40 BMP, 48x48 BMP, 64x64 BMP, "
+             "256x256 PNG") if windows else "256x256 PNG"
+    test.assertIn("icon: " + sizes + "\n", listing)
+    for name, text in VENDOR_TEXTS.items():
+        test.assertIn(f"  {name} = {text}\n", listing)
+
+
+def window_icons(desktop, window):
+    """The pictures of a window's _NET_WM_ICON as (width, height, ARGB pixels)."""
+    numbers = [int(n) for n in desktop.wait_for_property(window, "_NET_WM_ICON").split(", ")]
+    icons = []
+    while len(numbers) >= 2:
+        width, height = numbers[:2]
+        icons.append((width, height, numbers[2:2 + width * height]))
+        numbers = numbers[2 + width * height:]
+    return icons
+
+
+def assert_vendor_window_icon(test, desktop, window):
+    """Every picture of the window's icon is the vendor's: its colour in the middle, clear corners."""
+    icons = window_icons(desktop, window)
+    test.assertTrue(icons, "the window has no icon")
+    for width, height, pixels in icons:
+        middle, corner = pixels[(height // 2) * width + width // 2], pixels[0]
+        colour = ((middle >> 16) & 255, (middle >> 8) & 255, middle & 255)
+        test.assertTrue(all(abs(a - b) < 12 for a, b in zip(colour, VENDOR_COLOUR)),
+                        f"{width}x{height}: {colour}")
+        test.assertEqual(middle >> 24, 255)
+        test.assertLess(corner >> 24, 64, f"{width}x{height}: its corner is not clear")
+
+
 class PackagedAppTest(unittest.TestCase):
     """Shared helpers: a temporary folder per test and the packer."""
 
@@ -1157,6 +1214,24 @@ class LinuxShellLookTest(DesktopTest):
                    and abs(b - 0xa8) < 24)
         self.assertGreater(blue, 1500)
 
+    def test_the_vendors_icon_is_the_windows_the_trays_and_the_about_boxs(self):
+        icon = vendor_icon(self.work)
+        shell = self.launch_loaded({"EX_AboutDialog": True, "EX_Language_ID": 2,
+                                    "EX_SoftName": "Vendor icon", "EX_Minimize_to_Tray_on_Close": True},
+                                   pack_args=vendor_pack_args(icon))
+        assert_vendor_listing(self, self.inspect(shell.packaged), windows=False)
+        assert_vendor_window_icon(self, self.desktop, shell.window)
+        tray = StatusNotifierHost(self.desktop.bus_address)
+        self.addCleanup(tray.close)
+        tray.wait_for_item(pid=shell.pid)
+        shown = Path(tray.item_property("IconThemePath")) / (tray.item_property("IconName") + ".png")
+        self.assertEqual(shown.read_bytes(), icon.read_bytes())
+        self.desktop.run(["xdotool", "windowactivate", "--sync", str(shell.window)])
+        about = self.open_about_box(shell, "About")
+        pixels = self.desktop.capture(self.frame(about))
+        vendor = sum(1 for pixel in pixels if all(abs(a - b) < 24 for a, b in zip(pixel, VENDOR_COLOUR)))
+        self.assertGreater(vendor, 1500)
+
     def test_splash_has_its_share_of_the_screen(self):
         packaged = self.pack(self.shell(), {"EX_Include_SplashForm": True, "EX_SplashDelay": 30,
                                             "EX_Splash_Title": "Splash size", "EX_SplashScale": 40})
@@ -1367,8 +1442,53 @@ class WindowsPackageTest(PackagedAppTest):
 
     def test_the_product_signed_after_packing_verifies_and_opens(self):
         packaged = self.pack(Path(ARGS.windows_product) / "app" / "velumbra.exe",
-                             {"EX_Title_String": "signed"}, name="unsigned.exe")
+                             {"EX_Title_String": "signed"}, name="unsigned.exe",
+                             pack_args=vendor_pack_args(vendor_icon(self.work, 300)))
         self.sign_and_read(packaged, self.work / "app.exe")
+        assert_vendor_listing(self, self.inspect(self.work / "app.exe"))
+
+    def test_the_windows_packer_does_the_vendor_flow_under_wine(self):
+        """velumbra-pack.exe on its own: keys, a package with icon and names, a look inside,
+        an entry out, a signed update announcement, in a folder whose name has spaces and
+        characters outside any ANSI code page."""
+        folder = self.work / "Vendor Files ü 中文"
+        folder.mkdir()
+        shutil.copytree(EXAMPLE_CONTENT, folder / "内容 content")
+        shutil.copy(Path(ARGS.windows_build) / "app" / "velumbra.exe", folder / "shell ü.exe")
+        shutil.copy(vendor_icon(self.work, 512), folder / "图标 icon.png")
+        (folder / "options ü.json").write_text(json.dumps(
+            {"EX_Title_String": "窗口 Fenster", "EX_Create_Update": True,
+             "EX_Update_URL": "http://localhost:9/"}, ensure_ascii=False), encoding="utf-8")
+        (folder / "notes.txt").write_text("Neue Notizen\n新的笔记\n", encoding="utf-8")
+        env = dict(os.environ, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        packer_exe = str(Path(ARGS.windows_build) / "tools" / "velumbra-pack.exe")
+
+        def packer(*words):
+            # Windows' text mode ends the lines with CR LF.
+            out = run_process([ARGS.wine, packer_exe, *words], env=env, timeout=300).stdout
+            return out.replace("\r\n", "\n")
+
+        def at(name):
+            return win.windows_path(folder / name)
+
+        packer("keygen", "--private", at("私钥 private.pem"), "--public", at("public key.pem"))
+        pack_args = vendor_pack_args(at("图标 icon.png"))
+        packer("pack", "--shell", at("shell ü.exe"), "--content", at("内容 content"),
+               "--options", at("options ü.json"), "--update-key", at("public key.pem"),
+               "--output", at("应用 app.exe"), *pack_args)
+        listing = packer("inspect", at("应用 app.exe"))
+        assert_vendor_listing(self, listing)
+        self.assertIn("EX_Title_String = 窗口 Fenster", listing)
+        # The Linux packer reads the same package.
+        self.assertIn("EX_Title_String = 窗口 Fenster", self.inspect(folder / "应用 app.exe"))
+        packer("extract", at("应用 app.exe"), "index.html", "--output", at("页 page.html"))
+        self.assertEqual((folder / "页 page.html").read_bytes(),
+                         (EXAMPLE_CONTENT / "index.html").read_bytes())
+        packer("sign-update", "--key", at("私钥 private.pem"), "--exe", at("应用 app.exe"),
+               "--notes", at("notes.txt"), "--url", "新 app.exe", "--output", at("NewVersion.txt"))
+        announcement = (folder / "NewVersion.txt").read_text(encoding="utf-8")
+        self.assertIn("新 app.exe", announcement)
+        self.assertIn("新的笔记", announcement)
 
     # Libraries every Windows has; the shell needs no other DLL beside it.
     # version.dll reads the version resource; winhttp.dll fetches the online update.
@@ -2367,9 +2487,12 @@ class WindowsShellEngineTest(PackagedAppTest):
         """Code signing appends a certificate table behind the payload: the signature verifies,
         the packer and the shell still find the content, and a run leaves the file as signed."""
         packaged = self.pack(Path(ARGS.windows_build) / "app" / "velumbra.exe",
-                             {"EX_Title_String": "signed"}, name="signed/unsigned.exe")
+                             {"EX_Title_String": "signed"}, name="signed/unsigned.exe",
+                             pack_args=vendor_pack_args(vendor_icon(self.work, 512)))
         signed = packaged.with_name("app.exe")
         certificate = self.sign_and_read(packaged, signed)
+        # The vendor's brand: icon group and version texts, read back from the signed file.
+        assert_vendor_listing(self, self.inspect(signed))
 
         before = signed.read_bytes()
         shell = self.start_package(signed)
@@ -2377,6 +2500,10 @@ class WindowsShellEngineTest(PackagedAppTest):
                                   "the start page")
         start_url = next(l for l in lines if l.startswith("Navigate=")).split("=", 1)[1]
         self.assertIn("Fetched=200 " + start_url, lines)
+        # The main window's class icon, as Wine hands it to the desktop, is the vendor's; the
+        # tray and the About box load the same icon group.
+        assert_vendor_window_icon(self, self.desktop,
+                                  self.desktop.wait_for_named_window(shell.process.pid, "signed"))
         shell.end()
         self.assertEqual(signed.read_bytes(), before)
         verify_signature(self, signed, certificate)

@@ -1,12 +1,11 @@
 #include "toolkit/gtk/app_icon_gtk.h"
 
-#include "extras/resource_utils.h"
+#include "extras/application_icon.h"
 
 namespace velumbra {
 
 GdkPixbuf* LoadApplicationIcon() {
-  Bytes png;
-  LoadResourceBytes("APP_ICON", png);
+  const Bytes png = ApplicationIconPng();
   if (png.empty()) return nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   GdkPixbuf* icon = nullptr;

@@ -1,4 +1,4 @@
-// The application's icon (the resource APP_ICON in the shell's resource block) as a picture
+// The application's icon (ApplicationIconPng: the vendor's or the shell's own) as a picture
 // for GTK windows.
 #pragma once
 

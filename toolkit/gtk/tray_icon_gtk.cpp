@@ -5,13 +5,11 @@
 
 #include <utility>
 
-#include "extras/resource_utils.h"
+#include "extras/application_icon.h"
 
 namespace velumbra {
 namespace {
 
-// The shell's own PNG icon, placed in its resource block at build time.
-constexpr char kIconResource[] = "APP_ICON";
 constexpr char kIconName[] = "velumbra-app-icon";
 // Shown when the icon cannot be written out, so the item still has a picture.
 constexpr char kFallbackIconName[] = "application-x-executable";
@@ -24,8 +22,7 @@ struct IconLocation {
 // Hosts read the icon from a file, so the embedded one is written to a per-user folder.
 // g_file_set_contents replaces it in one step, so a host never reads half an icon.
 IconLocation WriteApplicationIcon() {
-  Bytes png;
-  LoadResourceBytes(kIconResource, png);
+  const Bytes png = ApplicationIconPng();
   if (png.empty()) return {"", kFallbackIconName};
   gchar* folder = g_build_filename(g_get_user_runtime_dir(), "velumbra", "icons", nullptr);
   gchar* file = g_strconcat(folder, G_DIR_SEPARATOR_S, kIconName, ".png", nullptr);

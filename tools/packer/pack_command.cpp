@@ -19,6 +19,7 @@
 #include "tools/packer/pe_resources.h"
 #include "tools/packer/shell_image.h"
 #include "tools/packer/update_keys.h"
+#include "tools/packer/vendor_brand.h"
 #include "tools/packer/zip_writer.h"
 #include "velumbra/build_settings.h"
 
@@ -143,6 +144,8 @@ void WritePackage(FileStream& out, const ShellImage& shell, const std::vector<Co
 PackOutcome PackApplication(const PackRequest& request, const ProgressSink& progress) {
   PackOutcome outcome;
   const std::string sealed = SealedOptionsWithUpdateKey(request, outcome.warnings);
+  const VendorBrand brand =
+      ResolveBrand(request.brand, OptionSetFromSealedResource(Bytes(sealed.begin(), sealed.end())));
   const std::vector<ContentFile> files =
       ListContentFolder(request.content_folder, &outcome.warnings);
   ShellImage shell = LoadShellImage(request.shell_path);
@@ -151,6 +154,7 @@ PackOutcome PackApplication(const PackRequest& request, const ProgressSink& prog
     throw PackError("the shell is already a packaged application (or part of one): " +
                     request.shell_path + "; pack with the unpacked shell executable");
   }
+  ApplyBrand(shell, brand);  // before the configuration: it may move the resources
   PlaceUserData(shell, sealed);
 
   // Written beside the target and moved into place, so a failure leaves no half package.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/packer/vendor_brand.h"
+
 namespace velumbra::packer {
 
 struct PackRequest {
@@ -22,6 +24,8 @@ struct PackRequest {
   // Stamped as EX_BuildTime when the file leaves it out (an OLE Automation date); the
   // packing time when unset.
   std::optional<double> build_time;
+  // The vendor's icon and version texts.
+  BrandFlags brand;
 };
 
 struct PackProgress {

@@ -15,6 +15,7 @@
 #include "tools/packer/pack_errors.h"
 #include "tools/packer/shell_image.h"
 #include "tools/packer/terminal_text.h"
+#include "tools/packer/vendor_brand.h"
 #include "velumbra/build_settings.h"
 
 namespace velumbra::packer {
@@ -83,6 +84,7 @@ const char* MethodName(std::uint16_t method) {
 void InspectPackage(const std::string& utf8_path, std::ostream& out) {
   const ShellImage shell = LoadShellImage(utf8_path);
   out << "target: " << TargetName(shell.target) << "\n";
+  DescribeBrand(shell, out);
   const Bytes sealed = ReadUserData(shell);
   out << "options:" << (sealed.empty() ? " none packed (all defaults)" : "") << "\n";
   const OptionSet options = OptionSetFromSealedResource(sealed);

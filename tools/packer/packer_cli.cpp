@@ -34,12 +34,18 @@ namespace {
 constexpr const char* kUsage =
     "usage:\n"
     "  velumbra-pack pack --shell SHELL --content FOLDER --options OPTIONS.json --output APP\n"
-    "                    [--update-key PUBLIC.pem] [--allow-unknown]\n"
+    "                    [--update-key PUBLIC.pem] [--allow-unknown] [--icon APP.png|APP.ico]\n"
+    "                    [--product-name TEXT] [--file-description TEXT] [--company TEXT]\n"
+    "                    [--copyright TEXT] [--original-filename TEXT]\n"
     "      Packs a built shell (Windows .exe or Linux executable), a folder of web content\n"
     "      and an options file into one executable APP. With EX_Create_Update on, the\n"
     "      vendor's public update key is required; it is sealed in with the options.\n"
     "      An options file with unknown keys or wrong values is refused, one line per\n"
     "      problem; --allow-unknown packs it anyway and prints them as warnings.\n"
+    "      --icon sets the application icon (a square PNG of at least 256x256 pixels, or an\n"
+    "      ICO with a 256x256 PNG picture); the texts set the version resource, each\n"
+    "      defaulting to an option (EX_SoftName, EX_Company, EX_SoftCopyright,\n"
+    "      EX_exeFileName).\n"
     "  velumbra-pack init FOLDER\n"
     "      Writes a starter app into a new or empty FOLDER: content, options file, schema.\n"
     "  velumbra-pack schema [--markdown]\n"
@@ -53,7 +59,8 @@ constexpr const char* kUsage =
     "      is given) with the change notes, one per line; ADDRESS is where NEW is published,\n"
     "      absolute or relative to the update folder.\n"
     "  velumbra-pack inspect APP\n"
-    "      Prints the options as the shell loads them and the archive's entries.\n"
+    "      Prints the icon's sizes, the version texts, the options as the shell loads them\n"
+    "      and the archive's entries.\n"
     "  velumbra-pack extract APP ENTRY [--output FILE] [--offset N] [--length N]\n"
     "      Writes one entry of the archive, or N bytes of it from byte --offset on, to FILE\n"
     "      (or standard output).\n"
@@ -111,6 +118,12 @@ int RunPack(const CommandLine& line, std::ostream& out, std::ostream& err) {
   request.output_path = line.Required("output");
   request.update_key_path = line.Optional("update-key").value_or("");
   request.allow_unknown = line.Has("allow-unknown");
+  request.brand.icon_path = line.Optional("icon").value_or("");
+  request.brand.product_name = line.Optional("product-name");
+  request.brand.file_description = line.Optional("file-description");
+  request.brand.company = line.Optional("company");
+  request.brand.copyright = line.Optional("copyright");
+  request.brand.original_filename = line.Optional("original-filename");
   const PackOutcome outcome = PackApplication(request, ProgressPrinter());
   for (const std::string& warning : outcome.warnings) err << "velumbra-pack: " << warning << "\n";
   if (outcome.signature_removed) out << RemovedSignatureNote(request.shell_path) << "\n";

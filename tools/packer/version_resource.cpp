@@ -7,6 +7,7 @@
 
 #include "extras/file_version.h"
 #include "tools/packer/pack_errors.h"
+#include "tools/packer/utf16_text.h"
 
 namespace velumbra::packer {
 namespace {
@@ -99,6 +100,70 @@ bool RewriteStringValue(Bytes& info, const VersionNode& node, std::string_view t
   return true;
 }
 
+// A VS_VERSIONINFO node held whole, so that values can change length.
+struct VersionTree {
+  std::u16string key;
+  std::uint32_t type = 0;  // 1: text value, 0: binary
+  Bytes value;
+  std::vector<VersionTree> children;
+};
+
+VersionTree ReadTree(const VersionInfoReader& reader, const Bytes& info, const VersionNode& node) {
+  VersionTree tree{node.key, node.type, {}, {}};
+  const std::size_t value_end =
+      std::min(node.end, node.value + (node.type == 1 ? std::size_t{2} * node.value_length
+                                                      : std::size_t{node.value_length}));
+  if (node.value < value_end) {
+    tree.value.assign(info.begin() + static_cast<std::ptrdiff_t>(node.value),
+                      info.begin() + static_cast<std::ptrdiff_t>(value_end));
+  }
+  reader.ForEachChild(node, [&](const VersionNode& child) {
+    tree.children.push_back(ReadTree(reader, info, child));
+  });
+  return tree;
+}
+
+void WriteTree(Bytes& out, const VersionTree& tree) {
+  while (out.size() % 4 != 0) out.push_back(0);
+  const std::size_t start = out.size();
+  PutU16(out, 0);
+  PutU16(out,
+         static_cast<std::uint32_t>(tree.type == 1 ? tree.value.size() / 2 : tree.value.size()));
+  PutU16(out, tree.type);
+  for (const char16_t unit : tree.key) PutU16(out, unit);
+  PutU16(out, 0);
+  while (out.size() % 4 != 0) out.push_back(0);
+  out.insert(out.end(), tree.value.begin(), tree.value.end());
+  for (const VersionTree& child : tree.children) WriteTree(out, child);
+  const std::size_t length = out.size() - start;
+  if (length > 0xFFFF) throw PackError("the version texts are too long");
+  out[start] = static_cast<std::uint8_t>(length);
+  out[start + 1] = static_cast<std::uint8_t>(length >> 8);
+}
+
+Bytes TextValue(std::string_view utf8) {
+  Bytes value;
+  for (const char16_t unit : Utf8ToUtf16(utf8)) PutU16(value, unit);
+  PutU16(value, 0);
+  return value;
+}
+
+std::string ValueText(const Bytes& value) {
+  std::u16string text;
+  for (std::size_t i = 0; i + 1 < value.size(); i += 2) {
+    text.push_back(static_cast<char16_t>(value[i] | (value[i + 1] << 8)));
+  }
+  while (!text.empty() && text.back() == u'\0') text.pop_back();
+  return Utf16ToUtf8(text);
+}
+
+VersionTree ReadWholeTree(const Bytes& info) {
+  const VersionInfoReader reader(info);
+  const VersionNode root = reader.NodeAt(0, info.size());
+  if (root.key != u"VS_VERSION_INFO") throw VersionInfoReader::Damaged();
+  return ReadTree(reader, info, root);
+}
+
 }  // namespace
 
 FileVersion ParseFileVersion(std::string_view text) {
@@ -185,6 +250,46 @@ std::vector<std::string> RewriteVersionInfo(Bytes& info, const FileVersion& vers
     });
   });
   return kept;
+}
+
+std::vector<VersionString> ReadVersionStrings(const Bytes& info) {
+  std::vector<VersionString> values;
+  for (const VersionTree& file_info : ReadWholeTree(info).children) {
+    if (file_info.key != u"StringFileInfo" || file_info.children.empty()) continue;
+    for (const VersionTree& value : file_info.children.front().children) {
+      values.emplace_back(Utf16ToUtf8(value.key), ValueText(value.value));
+    }
+    break;
+  }
+  return values;
+}
+
+Bytes WithVersionStrings(const Bytes& info, const std::vector<VersionString>& values) {
+  VersionTree root = ReadWholeTree(info);
+  auto file_info =
+      std::find_if(root.children.begin(), root.children.end(),
+                   [](const VersionTree& node) { return node.key == u"StringFileInfo"; });
+  if (file_info == root.children.end()) {
+    file_info =
+        root.children.insert(root.children.begin(), VersionTree{u"StringFileInfo", 1, {}, {}});
+  }
+  if (file_info->children.empty()) file_info->children.push_back({u"040904B0", 1, {}, {}});
+  for (VersionTree& table : file_info->children) {
+    for (const auto& [name, text] : values) {
+      const std::u16string key = Utf8ToUtf16(name);
+      auto value = std::find_if(table.children.begin(), table.children.end(),
+                                [&](const VersionTree& node) { return node.key == key; });
+      if (value == table.children.end()) {
+        table.children.push_back({key, 1, TextValue(text), {}});
+      } else {
+        value->type = 1;
+        value->value = TextValue(text);
+      }
+    }
+  }
+  Bytes out;
+  WriteTree(out, root);
+  return out;
 }
 
 }  // namespace velumbra::packer
