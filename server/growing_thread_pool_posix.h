@@ -25,12 +25,11 @@ class GrowingThreadPool {
   // thousands of them in a 32-bit process; at most `most_threads` at once. Once every thread
   // has waited `settle_time` with nothing to do after some work, `on_settled` runs on one of
   // them (a place to give memory back after a burst).
-  explicit GrowingThreadPool(
-      std::chrono::milliseconds idle_time = std::chrono::seconds(30),
-      std::size_t stack_size = std::size_t{512} << 10,
-      std::size_t most_threads = std::numeric_limits<std::size_t>::max(),
-      std::chrono::milliseconds settle_time = std::chrono::seconds(1),
-      std::function<void()> on_settled = nullptr);
+  explicit GrowingThreadPool(std::chrono::milliseconds idle_time = std::chrono::seconds(30),
+                             std::size_t stack_size = std::size_t{512} << 10,
+                             std::size_t most_threads = std::numeric_limits<std::size_t>::max(),
+                             std::chrono::milliseconds settle_time = std::chrono::seconds(1),
+                             std::function<void()> on_settled = nullptr);
   ~GrowingThreadPool();  // closes
   GrowingThreadPool(const GrowingThreadPool&) = delete;
   GrowingThreadPool& operator=(const GrowingThreadPool&) = delete;
@@ -58,8 +57,8 @@ class GrowingThreadPool {
 
   static void* ThreadMain(void* pool);
   void Work();
-  bool StartThread();                         // under lock_
-  bool TakeJob(Queued& taken);                // under lock_; false when none may start now
+  bool StartThread();           // under lock_
+  bool TakeJob(Queued& taken);  // under lock_; false when none may start now
   bool WaitForJob(std::unique_lock<std::mutex>& guard);  // false once idle too long or closed
   bool MayStart(const std::string& key) const;           // under lock_
 
@@ -71,10 +70,10 @@ class GrowingThreadPool {
   std::mutex lock_;
   std::condition_variable job_waiting_;
   std::condition_variable thread_ended_;
-  std::deque<Queued> jobs_;  // started, not yet taken by a thread
+  std::deque<Queued> jobs_;                               // started, not yet taken by a thread
   std::unordered_map<std::string, std::size_t> running_;  // keyed jobs under way, per key
-  std::size_t threads_ = 0;  // alive
-  std::size_t idle_ = 0;     // alive and waiting for a job
+  std::size_t threads_ = 0;                               // alive
+  std::size_t idle_ = 0;                                  // alive and waiting for a job
   bool worked_since_settled_ = false;
   bool closed_ = false;
 };

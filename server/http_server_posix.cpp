@@ -32,11 +32,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/free_memory.h"
 #include "server/growing_thread_pool_posix.h"
 #include "server/http_server.h"
 #include "server/local_port.h"
 #include "server/mhd_streamed_body_posix.h"
-#include "platform/free_memory.h"
 #include "server/reply_for.h"
 #include "server/request_target.h"
 
@@ -122,8 +122,8 @@ struct BodyFraming {
   bool transfer_encoding = false;
 };
 
-MHD_Result CollectFraming(void* cls, MHD_ValueKind, const char* key, std::size_t,
-                          const char* value, std::size_t value_size) {
+MHD_Result CollectFraming(void* cls, MHD_ValueKind, const char* key, std::size_t, const char* value,
+                          std::size_t value_size) {
   auto* framing = static_cast<BodyFraming*>(cls);
   if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0)
     framing->content_lengths.emplace_back(value ? std::string(value, value_size) : "");
@@ -136,6 +136,11 @@ BodyFraming FramingOf(MHD_Connection* connection) {
   BodyFraming framing;
   MHD_get_connection_values_n(connection, MHD_HEADER_KIND, CollectFraming, &framing);
   return framing;
+}
+
+bool AnnouncesBody(MHD_Connection* connection) {
+  const BodyFraming framing = FramingOf(connection);
+  return framing.transfer_encoding || !framing.content_lengths.empty();
 }
 
 // Whether the client has closed its side or the connection broke: nobody reads a reply any
@@ -243,7 +248,7 @@ class HeadDeadlines {
   struct Connection {
     int fd = -1;
     std::atomic<Clock::rep> deadline{0};  // 0: not waiting for a request
-    std::atomic<bool> closed{false};       // by libmicrohttpd: fd may belong to another now
+    std::atomic<bool> closed{false};      // by libmicrohttpd: fd may belong to another now
 
     void Waiting() {
       deadline.store((Clock::now() + kHeadDeadline).time_since_epoch().count(),
@@ -394,8 +399,17 @@ class MhdHttpServer final : public HttpServer {
                                   const char* method, const char* version, const char*,
                                   std::size_t* upload_data_size, void** request_state) {
     auto* server = static_cast<MhdHttpServer*>(cls);
-    // First call: the head, which is all the server takes of a request.
-    if (*request_state == nullptr) return server->Answer(connection, url, method, version, request_state);
+    // First call: the head, which is all the server takes of a request. One that announces a
+    // body is answered now, which makes libmicrohttpd close the connection after the reply
+    // without reading the body; the others are answered on the next call, right after this
+    // one, which keeps their connection alive.
+    if (*request_state == nullptr) {
+      if (AnnouncesBody(connection))
+        return server->Answer(connection, url, method, version, request_state);
+      *request_state = &headers_seen;
+      if (const SharedConnection state = ConnectionOf(connection)) state->Arrived();
+      return MHD_YES;
+    }
     if (*upload_data_size != 0) {  // a body after its refusal: never taken
       *upload_data_size = 0;
       return MHD_YES;
@@ -404,7 +418,7 @@ class MhdHttpServer final : public HttpServer {
       auto& deferred = *static_cast<DeferredRequest*>(*request_state);
       return server->Queue(connection, deferred.reply, std::move(deferred.streamed));
     }
-    return MHD_YES;  // answered on the first call
+    return server->Answer(connection, url, method, version, request_state);
   }
 
   static void OnConnection(void* cls, MHD_Connection* connection, void** socket_context,
@@ -451,7 +465,7 @@ class MhdHttpServer final : public HttpServer {
     if (state) state->Arrived();
     auto* deferred = new DeferredRequest;
     *request_state = deferred;
-    MHD_suspend_connection(connection);  // before the pool thread can resume it
+    MHD_suspend_connection(connection);       // before the pool thread can resume it
     const std::string target = request.path;  // work for one target takes turns beyond its share
     pool_->Run(target, [this, connection, deferred, request = std::move(request)] {
       deferred->reply = ReplyFor(base_path_, handlers_.full, request);
