@@ -16,11 +16,12 @@
 namespace velumbra {
 
 struct HttpRequest {
-  std::string method = "GET";  // as sent: names are case-sensitive
-  std::string path;            // percent-escapes resolved, without query and fragment
-  std::string range;           // the "Range" header's value; empty when absent
-  std::string host;            // the "Host" header's value; empty when absent
-  std::string peer_address;    // numeric address of the client: "127.0.0.1", "::1", ...
+  // As sent: names are case-sensitive.
+  std::string method = "GET";
+  std::string path;          // percent-escapes resolved, without query and fragment
+  std::string range;         // the "Range" header's value; empty when absent
+  std::string host;          // the Host header's value, or an absolute-form target's authority
+  std::string peer_address;  // numeric address of the client: "127.0.0.1", "::1", ...
   // How the head announces a body: every "Content-Length" value as sent (one per field), and
   // whether "Transfer-Encoding" is there. The content server takes no body: reply_for refuses
   // one before any of it is read.

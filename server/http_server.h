@@ -17,7 +17,8 @@ class HttpServer {
 
   // Starts serving requests for URLs under `base_url` (e.g. "http://+:80/Velumbra/<run>/").
   // Throws std::runtime_error with the system's message when it cannot.
-  virtual void Start(const std::string& base_url, std::uint16_t port, RequestHandlers handlers) = 0;
+  virtual void Start(const std::string& base_url, std::uint16_t port,
+                     RequestHandlers handlers) = 0;
   virtual void Stop() = 0;
   virtual bool IsRunning() const = 0;
   // The port actually listened on (Linux may move off the preferred one).
