@@ -210,6 +210,9 @@ TEST_F(HttpServerTest, NulsAndRepeatedHostsAreBadRequestsThatNeverReachTheHandle
 }
 
 TEST_F(HttpServerTest, MethodsBodiesAndTargetHostsAreDecidedFromTheHead) {
+  if (testing::RunningUnderWine())
+    GTEST_SKIP() << "under wine 8.0's httpapi this exchange does not end (seen as a hang of the "
+                    "test program); the decisions themselves are ReplyForTest's, run there too";
   std::mutex lock;
   std::vector<std::string> hosts_seen;
   StartWith([&](const HttpRequest& request) {
@@ -238,7 +241,8 @@ TEST_F(HttpServerTest, MethodsBodiesAndTargetHostsAreDecidedFromTheHead) {
     SCOPED_TRACE(c.request);
     const std::string reply = testing::ExchangeWithLoopback(server_->Port(), c.request);
     EXPECT_EQ(StatusOf(reply), c.status);
-    if (c.status == 405) EXPECT_NE(reply.find("Allow: GET, HEAD\r\n"), std::string::npos);
+    const bool allows = reply.find("Allow: GET, HEAD\r\n") != std::string::npos;
+    EXPECT_EQ(allows, c.status == 405);
   }
   const std::lock_guard guard(lock);
   // Only the two GETs without a body reached the handler; the absolute-form target's host
