@@ -112,6 +112,8 @@ HttpReply ContentRequestHandler::Handle(const HttpRequest& request) {
     return Serve(request);
   } catch (const ZipError& error) {
     return ErrorReplyFor(error);
+  } catch (const RequestAbandoned&) {
+    return TextReply(503, kTextType, "Service Unavailable");
   } catch (...) {
     return UnreadableReply();
   }
@@ -192,9 +194,9 @@ HttpReply ContentRequestHandler::ServeStreamed(const std::string& entry_name,
   }
 
   const bool partial = range.kind == ByteRangeDecision::Kind::kPartial;
-  auto body =
-      std::make_unique<EntryReplyBody>(std::move(file), held->archive, index, ansi_password_,
-                                       partial ? range.first : 0, partial ? range.length() : size);
+  auto body = std::make_unique<EntryReplyBody>(
+      std::move(file), held->archive, index, ansi_password_, partial ? range.first : 0,
+      partial ? range.length() : size, request.still_wanted);
   body->Prime();
   return EntryReply(range, size, content_type, std::move(body));
 }

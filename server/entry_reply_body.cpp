@@ -17,12 +17,13 @@ constexpr std::size_t kSkipChunk = std::size_t{256} << 10;
 EntryReplyBody::EntryReplyBody(std::unique_ptr<platform::Stream> file,
                                std::shared_ptr<CachedArchive> archive, std::size_t entry_index,
                                const std::string& ansi_password, std::uint64_t first,
-                               std::uint64_t length)
+                               std::uint64_t length, std::function<bool()> still_wanted)
     : file_(std::move(file)),
       archive_(std::move(archive)),
       entry_index_(entry_index),
       first_(first),
-      end_(first + length) {
+      end_(first + length),
+      still_wanted_(std::move(still_wanted)) {
   const ZipEntryInfo& entry = archive_->directory().entries().at(entry_index_);
   stored_ = entry.method == zipfmt::kMethodStored;
   const std::optional<ZipReadPoint> checkpoint =
@@ -63,13 +64,23 @@ std::optional<std::span<const std::uint8_t>> EntryReplyBody::NextPiece(std::size
   return piece;
 }
 
+void EntryReplyBody::ThrowUnlessStillWanted() const {
+  if (still_wanted_ && !still_wanted_()) throw RequestAbandoned();
+}
+
+// Reaching a far start may take seconds of decryption and inflation: each piece first asks
+// whether the reply is still wanted.
 void EntryReplyBody::SkipToFirst() {
   if (!stored_) {
-    while (reader_->plain_offset() < first_) ReadPiece(first_ - reader_->plain_offset());
+    while (reader_->plain_offset() < first_) {
+      ThrowUnlessStillWanted();
+      ReadPiece(first_ - reader_->plain_offset());
+    }
     return;
   }
   const std::uint64_t spacing = CachedArchive::kCheckpointSpacing;
   while (reader_->plain_offset() < first_) {
+    ThrowUnlessStillWanted();
     const std::uint64_t at = reader_->plain_offset();
     if (at / spacing == first_ / spacing) {  // the last stretch, past every checkpoint it needs
       ReadPiece(first_ - at);

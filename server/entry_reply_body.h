@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include "platform/bytes.h"
@@ -16,6 +18,12 @@
 #include "server/http_exchange.h"
 
 namespace velumbra {
+
+// The reading up to a range's start gave up: nobody waits for the reply any more.
+class RequestAbandoned : public std::runtime_error {
+ public:
+  RequestAbandoned() : std::runtime_error("the request was abandoned") {}
+};
 
 class EntryReplyBody : public ReplyBody {
  public:
@@ -26,10 +34,11 @@ class EntryReplyBody : public ReplyBody {
 
   // Bytes [first, first + length) of entry `entry_index` of `archive`, read through `file`
   // (a handle of its own on the archive file). Throws ZipError when the entry's headers or
-  // password are wrong.
+  // password are wrong. `still_wanted` (may be empty) is asked between the pieces read to
+  // reach the range's start: once it says no, the reading stops with RequestAbandoned.
   EntryReplyBody(std::unique_ptr<platform::Stream> file, std::shared_ptr<CachedArchive> archive,
                  std::size_t entry_index, const std::string& ansi_password, std::uint64_t first,
-                 std::uint64_t length);
+                 std::uint64_t length, std::function<bool()> still_wanted = nullptr);
   ~EntryReplyBody() override;
 
   // Reads up to the range's start and the first chunk of it, so that damage found there (or
@@ -43,6 +52,7 @@ class EntryReplyBody : public ReplyBody {
 
  private:
   void SkipToFirst();
+  void ThrowUnlessStillWanted() const;
   void Refill(std::uint64_t limit);
   std::size_t ReadPiece(std::uint64_t limit);
   void ConfirmEntryEnd();
@@ -52,6 +62,7 @@ class EntryReplyBody : public ReplyBody {
   std::size_t entry_index_;
   std::uint64_t first_;
   std::uint64_t end_;  // one past the range's last byte
+  std::function<bool()> still_wanted_;
   bool stored_;
   std::unique_ptr<ZipEntryReader> reader_;
   Bytes chunk_;

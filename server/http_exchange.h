@@ -16,11 +16,20 @@
 namespace velumbra {
 
 struct HttpRequest {
-  std::string method;
+  // As sent: names are case-sensitive.
+  std::string method = "GET";
   std::string path;          // percent-escapes resolved, without query and fragment
   std::string range;         // the "Range" header's value; empty when absent
-  std::string host;          // the "Host" header's value; empty when absent
+  std::string host;          // the Host header's value, or an absolute-form target's authority
   std::string peer_address;  // numeric address of the client: "127.0.0.1", "::1", ...
+  // How the head announces a body: every "Content-Length" value as sent (one per field), and
+  // whether "Transfer-Encoding" is there. The content server takes no body: reply_for refuses
+  // one before any of it is read.
+  std::vector<std::string> content_lengths{};
+  bool transfer_encoding = false;
+  // False once nobody waits for the reply any more (its client has gone, or the server stops):
+  // long work checks it between pieces and gives up. Empty: always wanted.
+  std::function<bool()> still_wanted{};
   // Set by the server when the request's head can't be passed on faithfully: a header named
   // twice that must be there once (Host), or a header holding a NUL.
   bool malformed_head = false;
@@ -52,7 +61,15 @@ struct HttpReply {
   std::vector<std::pair<std::string, std::string>> headers;  // besides type and length
   std::uint64_t content_length = 0;                          // bytes the body produces
   std::unique_ptr<ReplyBody> body;                           // null: no body
+  // The connection ends after this reply: its request's body, if any, was never read, so
+  // nothing after it on the connection can be told apart from that body.
+  bool close_connection = false;
 };
+
+// Whether long work for `request` should go on.
+inline bool StillWanted(const HttpRequest& request) {
+  return !request.still_wanted || request.still_wanted();
+}
 
 // May wait: for the disk, for a lock, for as long as a reply takes to make. Called from
 // several threads at once.

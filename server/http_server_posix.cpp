@@ -3,13 +3,16 @@
 // refusals); a request that may wait (the disk, a range decrypted from a distant checkpoint)
 // suspends its connection and is answered on a pool thread of its own, and so are the pieces
 // of bodies that are not in memory. So nothing that waits holds up another connection.
-// Keep-alive; connections, the memory each may hold and the time to send a request's head are
-// all bounded, so slow or stalled clients cannot starve the others.
+// Keep-alive; connections, the memory each may hold, the time to send a request and the
+// threads that may wait are all bounded, so slow, stalled or vanished clients cannot starve the
+// others. No request body is ever read: a request is answered from its head, and one that
+// announces a body is refused and its connection closed (request_admission.h).
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -29,6 +32,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/free_memory.h"
 #include "server/growing_thread_pool_posix.h"
 #include "server/http_server.h"
 #include "server/local_port.h"
@@ -45,10 +49,18 @@ constexpr unsigned kConnectionLimit = 2048;
 constexpr std::size_t kThreadStackSize = std::size_t{512} << 10;
 // Threads watching the connections: a few are enough, since none of them ever waits.
 constexpr unsigned kMostWatchers = 4;
+// Threads for work that may wait. Work beyond them waits in the pool's queue, where one target
+// never holds more than half of them (growing_thread_pool_posix.h).
+constexpr std::size_t kMostPoolThreads = 32;
+// Memory freed by a burst goes back to the system once the pool has had nothing to do for this
+// long.
+constexpr auto kPoolSettleTime = std::chrono::milliseconds(500);
 constexpr std::size_t kConnectionMemory = std::size_t{32} << 10;  // request head and send buffer
 constexpr unsigned kIdleTimeoutSeconds = 60;
-// A request's head (request line and headers) must arrive within this time from the opening
-// of the connection or the end of the previous reply; loopback clients send it at once.
+// A whole request must arrive within this time from the opening of the connection or the end
+// of the previous reply; loopback clients send it at once. Bodies are never taken, so the head
+// is the request; a connection whose request announced a body keeps its deadline until it is
+// closed after the refusal.
 constexpr auto kHeadDeadline = std::chrono::seconds(10);
 constexpr int kPortsToTry = 64;
 
@@ -103,6 +115,39 @@ std::string HeaderValue(MHD_Connection* connection, const char* name) {
       value == nullptr)
     return "";
   return std::string(value, length);
+}
+
+struct BodyFraming {
+  std::vector<std::string> content_lengths;
+  bool transfer_encoding = false;
+};
+
+MHD_Result CollectFraming(void* cls, MHD_ValueKind, const char* key, std::size_t, const char* value,
+                          std::size_t value_size) {
+  auto* framing = static_cast<BodyFraming*>(cls);
+  if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0)
+    framing->content_lengths.emplace_back(value ? std::string(value, value_size) : "");
+  else if (strcasecmp(key, MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0)
+    framing->transfer_encoding = true;
+  return MHD_YES;
+}
+
+BodyFraming FramingOf(MHD_Connection* connection) {
+  BodyFraming framing;
+  MHD_get_connection_values_n(connection, MHD_HEADER_KIND, CollectFraming, &framing);
+  return framing;
+}
+
+bool AnnouncesBody(MHD_Connection* connection) {
+  const BodyFraming framing = FramingOf(connection);
+  return framing.transfer_encoding || !framing.content_lengths.empty();
+}
+
+// Whether the client has closed its side or the connection broke: nobody reads a reply any
+// more. A suspended connection is not watched by libmicrohttpd, so the work asks the socket.
+bool PeerHasGone(int fd) {
+  pollfd watched{fd, POLLRDHUP, 0};
+  return poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 // libmicrohttpd parses the head in place and hands over C strings, so a NUL cuts a path or a
@@ -202,7 +247,8 @@ class HeadDeadlines {
 
   struct Connection {
     int fd = -1;
-    std::atomic<Clock::rep> deadline{0};  // 0: not waiting for a head
+    std::atomic<Clock::rep> deadline{0};  // 0: not waiting for a request
+    std::atomic<bool> closed{false};      // by libmicrohttpd: fd may belong to another now
 
     void Waiting() {
       deadline.store((Clock::now() + kHeadDeadline).time_since_epoch().count(),
@@ -221,20 +267,19 @@ class HeadDeadlines {
     sweeper_.join();
   }
 
-  Connection* Opened(int fd) {
-    auto* connection = new Connection;
+  // Shared with the work for the connection's requests, which may outlive it.
+  std::shared_ptr<Connection> Opened(int fd) {
+    auto connection = std::make_shared<Connection>();
     connection->fd = fd;
     connection->Waiting();
     const std::lock_guard guard(lock_);
-    connections_.insert(connection);
+    connections_.insert(connection.get());
     return connection;
   }
-  void Closed(Connection* connection) {
-    {
-      const std::lock_guard guard(lock_);
-      connections_.erase(connection);
-    }
-    delete connection;
+  void Closed(Connection& connection) {
+    connection.closed.store(true);
+    const std::lock_guard guard(lock_);
+    connections_.erase(&connection);
   }
 
  private:
@@ -260,10 +305,14 @@ class HeadDeadlines {
   std::thread sweeper_;
 };
 
-HeadDeadlines::Connection* DeadlineOf(MHD_Connection* connection) {
+// What the socket context holds for each connection.
+using SharedConnection = std::shared_ptr<HeadDeadlines::Connection>;
+
+SharedConnection ConnectionOf(MHD_Connection* connection) {
   const MHD_ConnectionInfo* info =
       MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-  return info ? static_cast<HeadDeadlines::Connection*>(info->socket_context) : nullptr;
+  return info && info->socket_context ? *static_cast<SharedConnection*>(info->socket_context)
+                                      : nullptr;
 }
 
 int ConnectionSocket(MHD_Connection* connection) {
@@ -307,7 +356,10 @@ class MhdHttpServer final : public HttpServer {
     port_ = BoundPort(listen_fd);
     RaiseOpenFileLimit();
     deadlines_ = std::make_unique<HeadDeadlines>();
-    pool_ = std::make_unique<GrowingThreadPool>(std::chrono::seconds(30), kThreadStackSize);
+    stopping_ = std::make_shared<std::atomic<bool>>(false);
+    pool_ = std::make_unique<GrowingThreadPool>(std::chrono::seconds(30), kThreadStackSize,
+                                                kMostPoolThreads, kPoolSettleTime,
+                                                &platform::ReturnFreeMemoryToSystem);
     daemon_ = MHD_start_daemon(
         MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr,
         &AccessHandler, this, MHD_OPTION_THREAD_POOL_SIZE, WatcherCount(), MHD_OPTION_LISTEN_SOCKET,
@@ -328,8 +380,10 @@ class MhdHttpServer final : public HttpServer {
 
   void Stop() override {
     if (!daemon_) return;
-    // Handlers and reads under way finish and resume their connections; from now on they run
-    // on the watchers, so no connection is left suspended for the daemon's stop.
+    // Work under way gives up at its next piece; it and the work still queued resume their
+    // connections, and from now on work runs on the watchers, so no connection is left
+    // suspended for the daemon's stop.
+    stopping_->store(true);
     pool_->Close();
     MHD_stop_daemon(daemon_);  // joins the watchers and closes the listening socket
     daemon_ = nullptr;
@@ -344,17 +398,22 @@ class MhdHttpServer final : public HttpServer {
   static MHD_Result AccessHandler(void* cls, MHD_Connection* connection, const char* url,
                                   const char* method, const char* version, const char*,
                                   std::size_t* upload_data_size, void** request_state) {
-    // First call: headers only. Request bodies are read and dropped; nothing here takes one.
+    auto* server = static_cast<MhdHttpServer*>(cls);
+    // First call: the head, which is all the server takes of a request. One that announces a
+    // body is answered now, which makes libmicrohttpd close the connection after the reply
+    // without reading the body; the others are answered on the next call, right after this
+    // one, which keeps their connection alive.
     if (*request_state == nullptr) {
+      if (AnnouncesBody(connection))
+        return server->Answer(connection, url, method, version, request_state);
       *request_state = &headers_seen;
-      if (HeadDeadlines::Connection* deadline = DeadlineOf(connection)) deadline->Arrived();
+      if (const SharedConnection state = ConnectionOf(connection)) state->Arrived();
       return MHD_YES;
     }
-    if (*upload_data_size != 0) {
+    if (*upload_data_size != 0) {  // a body after its refusal: never taken
       *upload_data_size = 0;
       return MHD_YES;
     }
-    auto* server = static_cast<MhdHttpServer*>(cls);
     if (*request_state != &headers_seen) {  // back from the pool, with the reply made there
       auto& deferred = *static_cast<DeferredRequest*>(*request_state);
       return server->Queue(connection, deferred.reply, std::move(deferred.streamed));
@@ -371,9 +430,11 @@ class MhdHttpServer final : public HttpServer {
       // acknowledgement of the previous one.
       const int on = 1;
       setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-      *socket_context = server->deadlines_->Opened(fd);
+      *socket_context = new SharedConnection(server->deadlines_->Opened(fd));
     } else if (*socket_context != nullptr) {
-      server->deadlines_->Closed(static_cast<HeadDeadlines::Connection*>(*socket_context));
+      auto* shared = static_cast<SharedConnection*>(*socket_context);
+      server->deadlines_->Closed(**shared);
+      delete shared;
       *socket_context = nullptr;
     }
   }
@@ -386,25 +447,27 @@ class MhdHttpServer final : public HttpServer {
       delete static_cast<DeferredRequest*>(*request_state);
     *request_state = nullptr;
     if (code != MHD_REQUEST_TERMINATED_COMPLETED_OK) return;
-    if (HeadDeadlines::Connection* deadline = DeadlineOf(connection)) deadline->Waiting();
+    if (const SharedConnection state = ConnectionOf(connection)) state->Waiting();
   }
 
   MHD_Result Answer(MHD_Connection* connection, const char* url, const char* method,
                     const char* version, void** request_state) {
-    HttpRequest request;
-    request.method = method ? method : "";
-    request.path = PathFromRequestTarget(url ? url : "");
-    request.malformed_head = HeadIsMalformed(connection, method, url, version);
-    request.range = HeaderValue(connection, MHD_HTTP_HEADER_RANGE);
-    request.host = HeaderValue(connection, MHD_HTTP_HEADER_HOST);
-    request.peer_address = PeerAddress(connection);
+    const SharedConnection state = ConnectionOf(connection);
+    HttpRequest request = RequestOf(connection, url, method, version, state);
     if (std::optional<HttpReply> reply =
-            ImmediateReplyFor(base_path_, handlers_.immediate, request))
+            ImmediateReplyFor(base_path_, handlers_.immediate, request)) {
+      *request_state = &headers_seen;
+      // The whole request is in unless a body was announced: that connection keeps its
+      // deadline until it is closed after the reply.
+      if (state && !reply->close_connection) state->Arrived();
       return Queue(connection, *reply, nullptr);
+    }
+    if (state) state->Arrived();
     auto* deferred = new DeferredRequest;
     *request_state = deferred;
-    MHD_suspend_connection(connection);  // before the pool thread can resume it
-    pool_->Run([this, connection, deferred, request = std::move(request)] {
+    MHD_suspend_connection(connection);       // before the pool thread can resume it
+    const std::string target = request.path;  // work for one target takes turns beyond its share
+    pool_->Run(target, [this, connection, deferred, request = std::move(request)] {
       deferred->reply = ReplyFor(base_path_, handlers_.full, request);
       HttpReply& reply = deferred->reply;
       if (reply.body && reply.content_length > 0 && !reply.body->InMemory()) {
@@ -417,10 +480,32 @@ class MhdHttpServer final : public HttpServer {
     return MHD_YES;
   }
 
+  HttpRequest RequestOf(MHD_Connection* connection, const char* url, const char* method,
+                        const char* version, const SharedConnection& state) const {
+    HttpRequest request;
+    request.method = method ? method : "";
+    request.path = PathFromRequestTarget(url ? url : "");
+    request.malformed_head = HeadIsMalformed(connection, method, url, version);
+    request.range = HeaderValue(connection, MHD_HTTP_HEADER_RANGE);
+    request.host = HostOfRequest(url ? url : "", HeaderValue(connection, MHD_HTTP_HEADER_HOST));
+    request.peer_address = PeerAddress(connection);
+    BodyFraming framing = FramingOf(connection);
+    request.content_lengths = std::move(framing.content_lengths);
+    request.transfer_encoding = framing.transfer_encoding;
+    // Asked on a pool thread while the connection is suspended, so it is still open unless
+    // the server is stopping.
+    request.still_wanted = [state, stopping = stopping_] {
+      return !stopping->load() && (!state || (!state->closed.load() && !PeerHasGone(state->fd)));
+    };
+    return request;
+  }
+
   MHD_Result Queue(MHD_Connection* connection, HttpReply& reply,
                    std::shared_ptr<StreamedBody> streamed) {
     MHD_Response* response = ResponseFromReply(reply, std::move(streamed), connection, *pool_);
     if (!response) return MHD_NO;
+    if (reply.close_connection)
+      MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
     const MHD_Result queued =
         MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
     MHD_destroy_response(response);
@@ -433,6 +518,7 @@ class MhdHttpServer final : public HttpServer {
   MHD_Daemon* daemon_ = nullptr;
   std::unique_ptr<HeadDeadlines> deadlines_;
   std::unique_ptr<GrowingThreadPool> pool_;
+  std::shared_ptr<std::atomic<bool>> stopping_;  // shared with requests' still_wanted
   std::string base_path_;
   RequestHandlers handlers_{RequestHandlerFunction{}};
   std::uint16_t port_ = 0;

@@ -74,14 +74,24 @@ std::string PeerAddress(const HTTP_REQUEST& request) {
   return text;
 }
 
+bool HasKnownHeader(const HTTP_REQUEST& request, HTTP_HEADER_ID id) {
+  return request.Headers.KnownHeaders[id].pRawValue != nullptr;
+}
+
+// http.sys hands over the head only: a body is never read (HttpReceiveRequestEntityBody is not
+// called), and the answer to a request that announces one closes the connection.
 HttpRequest RequestFrom(const HTTP_REQUEST& request) {
   HttpRequest result;
   result.method = VerbText(request);
-  result.path = PathFromRequestTarget(
-      request.pRawUrl ? std::string_view(request.pRawUrl, request.RawUrlLength) : "/");
+  const std::string_view target =
+      request.pRawUrl ? std::string_view(request.pRawUrl, request.RawUrlLength) : "/";
+  result.path = PathFromRequestTarget(target);
   result.range = KnownHeader(request, HttpHeaderRange);
-  result.host = KnownHeader(request, HttpHeaderHost);
+  result.host = HostOfRequest(target, KnownHeader(request, HttpHeaderHost));
   result.peer_address = PeerAddress(request);
+  if (HasKnownHeader(request, HttpHeaderContentLength))
+    result.content_lengths.push_back(KnownHeader(request, HttpHeaderContentLength));
+  result.transfer_encoding = HasKnownHeader(request, HttpHeaderTransferEncoding);
   return result;
 }
 
@@ -97,6 +107,10 @@ const char* ReasonFor(int status) {
       return "Forbidden";
     case 404:
       return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 413:
+      return "Content Too Large";
     case 416:
       return "Range Not Satisfiable";
     case 500:
@@ -163,6 +177,11 @@ class ResponseHeaders {
   std::string length_text_;
   std::vector<HTTP_UNKNOWN_HEADER> unknown_;
 };
+
+// The flags of a reply's last send call: a request whose body was not read ends its connection.
+ULONG EndFlags(const HttpReply& reply) {
+  return reply.close_connection ? HTTP_SEND_RESPONSE_FLAG_DISCONNECT : 0;
+}
 
 HTTP_DATA_CHUNK MemoryChunk(const char* data, std::size_t size) {
   HTTP_DATA_CHUNK chunk{};
@@ -302,7 +321,9 @@ class HttpSysServer final : public HttpServer {
 
   void Answer(const HTTP_REQUEST& raw_request) {
     const HTTP_REQUEST_ID id = raw_request.RequestId;
-    const HttpRequest request = RequestFrom(raw_request);
+    HttpRequest request = RequestFrom(raw_request);
+    // Work under way gives up once the server stops.
+    request.still_wanted = [this] { return WaitForSingleObject(stop_event_, 0) != WAIT_OBJECT_0; };
     HttpReply reply = ReplyFromEither(base_path_, handlers_, request);
     const bool send_body = reply.body && reply.content_length > 0 && request.method != "HEAD";
     try {
@@ -329,8 +350,8 @@ class HttpSysServer final : public HttpServer {
       headers.get()->pEntityChunks = &chunk;
     }
     ULONG sent = 0;
-    HttpSendHttpResponse(queue_, id, 0, headers.get(), nullptr, &sent, nullptr, 0, nullptr,
-                         nullptr);
+    HttpSendHttpResponse(queue_, id, EndFlags(reply), headers.get(), nullptr, &sent, nullptr, 0,
+                         nullptr, nullptr);
   }
 
   void SendStreamed(HTTP_REQUEST_ID id, const HttpReply& reply) {
@@ -347,7 +368,7 @@ class HttpSysServer final : public HttpServer {
                     static_cast<std::size_t>(std::min<std::uint64_t>(remaining, kBodyPieceSize)));
       remaining -= piece;
       HTTP_DATA_CHUNK chunk = MemoryChunk(buffer.data(), piece);
-      const ULONG flags = remaining > 0 ? HTTP_SEND_RESPONSE_FLAG_MORE_DATA : 0;
+      const ULONG flags = remaining > 0 ? HTTP_SEND_RESPONSE_FLAG_MORE_DATA : EndFlags(reply);
       result = HttpSendResponseEntityBody(queue_, id, flags, 1, &chunk, &sent, nullptr, 0, nullptr,
                                           nullptr);
     }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "server/memory_reply_body.h"
+#include "server/request_admission.h"
 
 namespace velumbra {
 namespace {
@@ -20,7 +21,10 @@ bool IsMalformed(const HttpRequest& request) {
 // What the server answers on its own, without a handler.
 std::optional<HttpReply> ServerReplyFor(std::string_view base_path, const HttpRequest& request) {
   if (IsMalformed(request)) return PlainTextReply(400, "Bad Request");
+  if (std::optional<HttpReply> refusal = RefusalOfHead(request)) return refusal;
   if (!request.path.starts_with(base_path)) return PlainTextReply(404, "Not Found");
+  // Waiting work whose client has gone (or a server that stops) asks no handler.
+  if (!StillWanted(request)) return PlainTextReply(503, "Service Unavailable");
   return std::nullopt;
 }
 

@@ -10,13 +10,21 @@ int HexValue(char c) {
   return -1;
 }
 
-std::string_view WithoutSchemeAndAuthority(std::string_view target) {
+// Where the authority of an absolute-form target ("scheme://authority/path") begins; npos for
+// any other form.
+std::size_t AuthorityStart(std::string_view target) {
   const auto scheme_end = target.find("://");
   if (scheme_end == std::string_view::npos ||
       target.substr(0, scheme_end).find('/') != std::string_view::npos) {
-    return target;
+    return std::string_view::npos;
   }
-  const auto path_start = target.find('/', scheme_end + 3);
+  return scheme_end + 3;
+}
+
+std::string_view WithoutSchemeAndAuthority(std::string_view target) {
+  const std::size_t authority_start = AuthorityStart(target);
+  if (authority_start == std::string_view::npos) return target;
+  const auto path_start = target.find('/', authority_start);
   return path_start == std::string_view::npos ? std::string_view("/") : target.substr(path_start);
 }
 
@@ -24,6 +32,13 @@ std::string_view WithoutSchemeAndAuthority(std::string_view target) {
 
 std::string BasePathOfUrl(std::string_view base_url) {
   return std::string(WithoutSchemeAndAuthority(base_url));
+}
+
+std::string HostOfRequest(std::string_view raw_target, std::string host_header) {
+  const std::size_t authority_start = AuthorityStart(raw_target);
+  if (authority_start == std::string_view::npos) return host_header;
+  const std::string_view rest = raw_target.substr(authority_start);
+  return std::string(rest.substr(0, rest.find_first_of("/?#")));
 }
 
 std::string PathFromRequestTarget(std::string_view raw_target) {

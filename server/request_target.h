@@ -12,6 +12,10 @@ namespace velumbra {
 // A "%" not followed by two hexadecimal digits stays as it is.
 std::string PathFromRequestTarget(std::string_view raw_target);
 
+// The host a request names: an absolute-form target's authority ("http://evil.example/p" gives
+// "evil.example", which governs over the Host header), or else the Host header's value.
+std::string HostOfRequest(std::string_view raw_target, std::string host_header);
+
 // The path of a base URL, which every served request's path begins with:
 // "http://+:80/Velumbra/123/" -> "/Velumbra/123/".
 std::string BasePathOfUrl(std::string_view base_url);

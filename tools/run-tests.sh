@@ -70,6 +70,8 @@ run_suite "end-to-end tests" /usr/bin/python3 tests/e2e/run_e2e.py \
 # its end-to-end part (tests/e2e/large_package_test.py --windows-build) is run by hand for now.
 run_suite "packages past 4 GiB (i386, x86_64)" /usr/bin/python3 tests/e2e/large_package_test.py \
   --linux-build build/linux --shell build/linux/app/velumbra --i386-build build/linux-i386
+run_suite "local server under hostile use" /usr/bin/python3 tests/e2e/server_hostile_use_test.py \
+  --linux-build build/linux
 run_suite "tray icon end-to-end" /usr/bin/python3 tests/e2e/tray_icon_test.py --linux-build build/linux
 run_suite "front-end builds end-to-end" /usr/bin/python3 tests/e2e/frontend_builds_test.py \
   --linux-build build/linux --windows-build build/windows-x64 --wine "$wine_loader"

@@ -281,5 +281,31 @@ TEST_F(ContentStreamingTest, ConcurrentRequestsGetTheirOwnBytes) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << "thread " << t;
 }
 
+TEST_F(ContentStreamingTest, ReachingAFarStartStopsAtTheNextPieceOnceNobodyWaits) {
+  WriteFile(archive_path_, LargeArchive());
+  ContentRequestHandler handler = MakeHandler(ContentServingMode::kStreamed);
+  // Far starts of a stored entry (no checkpoint laid yet) and of deflated ones.
+  const std::pair<const char*, const Bytes*> entries[] = {
+      {"media/video.mp4", &Video()}, {"js/app.js", &Script()}, {"img/big.png", &Picture()}};
+  for (const auto& [path, data] : entries) {
+    SCOPED_TRACE(path);
+    const std::uint64_t first = data->size() - 100;
+    const std::string range = "bytes=" + std::to_string(first) + "-";
+    int asked = 0;
+    HttpRequest request = Request(kBase + path, range);
+    request.still_wanted = [&asked] { return ++asked < 3; };
+    EXPECT_EQ(handler.Handle(request).status, 503);
+    EXPECT_EQ(asked, 3);  // no piece read after the answer "no"
+
+    // Wanted all along, the same range is asked about piece by piece and served.
+    asked = 0;
+    request.still_wanted = [&asked] { return ++asked > 0; };
+    const Served served = Collect(handler.Handle(request));
+    EXPECT_EQ(served.status, 206);
+    EXPECT_EQ(served.body, Slice(*data, first, 100));
+    EXPECT_GT(asked, 3);
+  }
+}
+
 }  // namespace
 }  // namespace velumbra

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace velumbra {
@@ -87,6 +90,100 @@ TEST(GrowingThreadPoolTest, CloseWaitsForJobsUnderWayAndLaterJobsRunOnTheirCalle
   std::thread::id ran_on;
   pool.Run([&] { ran_on = std::this_thread::get_id(); });
   EXPECT_EQ(ran_on, std::this_thread::get_id());
+}
+
+// Jobs that each wait until released, counting how many run at once, per key.
+class HeldJobs {
+ public:
+  GrowingThreadPool::Job Job(const std::string& key) {
+    return [this, key] {
+      std::unique_lock guard(lock_);
+      ++running_[key];
+      most_ = std::max(most_, ++all_);
+      changed_.notify_all();
+      changed_.wait_for(guard, kLimit, [&] { return released_; });
+      --running_[key];
+      --all_;
+      ++finished_;
+    };
+  }
+  // Waits until exactly `count` jobs of `key` are running.
+  bool Running(const std::string& key, int count) {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, kLimit, [&] { return running_[key] == count; });
+  }
+  int RunningNow(const std::string& key) {
+    const std::lock_guard guard(lock_);
+    return running_[key];
+  }
+  void Release() {
+    const std::lock_guard guard(lock_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  int most() {
+    const std::lock_guard guard(lock_);
+    return most_;
+  }
+  int finished() {
+    const std::lock_guard guard(lock_);
+    return finished_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::map<std::string, int> running_;
+  int all_ = 0;
+  int most_ = 0;
+  int finished_ = 0;
+  bool released_ = false;
+};
+
+TEST(GrowingThreadPoolTest, AtItsMostThreadsJobsWaitAndOneKeyHoldsHalfOfThem) {
+  constexpr std::size_t kMost = 6;
+  GrowingThreadPool pool(std::chrono::seconds(30), std::size_t{512} << 10, kMost);
+  HeldJobs jobs;
+  // A burst for one target takes half of the threads; the rest of it waits.
+  for (int i = 0; i < 20; ++i) pool.Run("/burst", jobs.Job("/burst"));
+  ASSERT_TRUE(jobs.Running("/burst", 3));
+  // Jobs of other targets, and jobs without a key, still start at once.
+  pool.Run("/page", jobs.Job("/page"));
+  pool.Run("/other", jobs.Job("/other"));
+  pool.Run(jobs.Job(""));
+  EXPECT_TRUE(jobs.Running("/page", 1));
+  EXPECT_TRUE(jobs.Running("/other", 1));
+  EXPECT_TRUE(jobs.Running("", 1));
+  EXPECT_EQ(jobs.RunningNow("/burst"), 3);
+  EXPECT_EQ(pool.ThreadCount(), kMost);
+  // Beyond the most threads, even a job without a key waits for a free one.
+  pool.Run(jobs.Job("late"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(jobs.RunningNow("late"), 0);
+  jobs.Release();
+  pool.Close();
+  EXPECT_EQ(jobs.finished(), 24);
+  EXPECT_EQ(jobs.most(), static_cast<int>(kMost));
+}
+
+TEST(GrowingThreadPoolTest, OnceTheWorkHasSettledItsCallbackRunsOnce) {
+  std::mutex lock;
+  std::condition_variable changed;
+  int settled = 0;
+  GrowingThreadPool pool(std::chrono::seconds(30), std::size_t{512} << 10, 4,
+                         std::chrono::milliseconds(50), [&] {
+                           const std::lock_guard guard(lock);
+                           ++settled;
+                           changed.notify_all();
+                         });
+  for (int burst = 1; burst <= 2; ++burst) {
+    for (int i = 0; i < 8; ++i) pool.Run([] {});
+    std::unique_lock guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, kLimit, [&] { return settled == burst; }));
+    // No work, no further call, however long the threads wait.
+    EXPECT_FALSE(
+        changed.wait_for(guard, std::chrono::milliseconds(300), [&] { return settled > burst; }));
+  }
 }
 
 }  // namespace

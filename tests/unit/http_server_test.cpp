@@ -209,6 +209,47 @@ TEST_F(HttpServerTest, NulsAndRepeatedHostsAreBadRequestsThatNeverReachTheHandle
   EXPECT_EQ(Fetch(base + "index.html").status, 200);
 }
 
+TEST_F(HttpServerTest, MethodsBodiesAndTargetHostsAreDecidedFromTheHead) {
+  if (testing::RunningUnderWine())
+    GTEST_SKIP() << "under wine 8.0's httpapi this exchange does not end (seen as a hang of the "
+                    "test program); the decisions themselves are ReplyForTest's, run there too";
+  std::mutex lock;
+  std::vector<std::string> hosts_seen;
+  StartWith([&](const HttpRequest& request) {
+    const std::lock_guard guard(lock);
+    hosts_seen.push_back(request.host);
+    return PatternReply(10);
+  });
+  const std::string base = kBasePath;
+  const std::string host = "Host: " + Host() + "\r\n";
+  const std::string end = "Connection: close\r\n\r\n";
+  struct Case {
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"GET " + base + "a.css HTTP/1.1\r\n" + host + end, 200},
+      {"POST " + base + "a.css HTTP/1.1\r\n" + host + "Content-Length: 0\r\n" + end, 405},
+      {"DELETE " + base + "a.css HTTP/1.1\r\n" + host + end, 405},
+      {"OPTIONS " + base + "a.css HTTP/1.1\r\n" + host + end, 405},
+      {"get " + base + "a.css HTTP/1.1\r\n" + host + end, 405},
+      {"POST " + base + "a.css HTTP/1.1\r\n" + host + "Content-Length: 100000000\r\n" + end, 405},
+      {"GET " + base + "a.css HTTP/1.1\r\n" + host + "Content-Length: 5\r\n" + end, 413},
+      {"GET http://evil.example" + base + "a.css HTTP/1.1\r\n" + host + end, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    const std::string reply = testing::ExchangeWithLoopback(server_->Port(), c.request);
+    EXPECT_EQ(StatusOf(reply), c.status);
+    const bool allows = reply.find("Allow: GET, HEAD\r\n") != std::string::npos;
+    EXPECT_EQ(allows, c.status == 405);
+  }
+  const std::lock_guard guard(lock);
+  // Only the two GETs without a body reached the handler; the absolute-form target's host
+  // is the one it sees.
+  EXPECT_EQ(hosts_seen, (std::vector<std::string>{Host(), "evil.example"}));
+}
+
 // The type is not marked "nosniff": a classic script at a path without a known extension runs.
 TEST_F(HttpServerTest, RepliesMayNotBeEmbeddedByOtherSitesAndLeaveSniffingToTheEngine) {
   StartWith([](const HttpRequest&) { return PatternReply(10); });

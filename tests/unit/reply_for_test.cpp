@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -73,6 +75,100 @@ TEST(ReplyForTest, BaseAndHandlerFailuresDecideTheReply) {
         {"Cross-Origin-Resource-Policy", "same-origin"}};
     EXPECT_EQ(reply.headers, guards);
   }
+}
+
+TEST(ReplyForTest, OnlyGetAndHeadWithoutABodyReachTheHandler) {
+  using Lengths = std::vector<std::string>;
+  struct Case {
+    const char* method;
+    Lengths content_lengths;
+    bool transfer_encoding;
+    int status;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"GET", {}, false, 200, false},
+      {"HEAD", {}, false, 200, false},
+      {"GET", {"0"}, false, 200, false},
+      {"GET", {"0", "0"}, false, 200, false},
+      {"GET", {"00, 0"}, false, 200, false},
+      // Method names are case-sensitive; every other method is refused with the allowed ones.
+      {"get", {}, false, 405, false},
+      {"Head", {}, false, 405, false},
+      {"POST", {}, false, 405, false},
+      {"PUT", {}, false, 405, false},
+      {"DELETE", {}, false, 405, false},
+      {"PATCH", {}, false, 405, false},
+      {"TRACE", {}, false, 405, false},
+      {"OPTIONS", {}, false, 405, false},
+      {"CONNECT", {}, false, 405, false},
+      {"", {}, false, 405, false},
+      // A body is never read: its connection ends with the refusal.
+      {"POST", {"100000000"}, false, 405, true},
+      {"PUT", {}, true, 405, true},
+      {"GET", {"1"}, false, 413, true},
+      {"HEAD", {"5"}, false, 413, true},
+      {"GET", {}, true, 413, true},
+      // Framing two parsers could read differently.
+      {"GET", {"0", "5"}, false, 400, true},
+      {"GET", {"5, 6"}, false, 400, true},
+      {"GET", {"5", "5"}, false, 413, true},
+      {"GET", {"5,5"}, false, 413, true},
+      {"GET", {"-1"}, false, 400, true},
+      {"GET", {"+5"}, false, 400, true},
+      {"GET", {"0x10"}, false, 400, true},
+      {"GET", {""}, false, 400, true},
+      {"GET", {"99999999999999999999"}, false, 400, true},
+      {"GET", {"0"}, true, 400, true},
+      {"POST", {"7"}, true, 400, true},
+  };
+  for (const Case& c : cases) {
+    std::string lengths;
+    for (const std::string& length : c.content_lengths) lengths += "[" + length + "]";
+    SCOPED_TRACE(std::string(c.method) + " " + lengths + (c.transfer_encoding ? " TE" : ""));
+    bool called = false;
+    const RequestHandlerFunction handler = [&](const HttpRequest&) {
+      called = true;
+      return TextReply(200, "text/html", "ok");
+    };
+    HttpRequest request;
+    request.method = c.method;
+    request.path = "/Velumbra/1/index.html";
+    request.host = "localhost";
+    request.content_lengths = c.content_lengths;
+    request.transfer_encoding = c.transfer_encoding;
+    for (const bool immediate : {false, true}) {
+      called = false;
+      std::optional<HttpReply> reply = immediate
+                                           ? ImmediateReplyFor("/Velumbra/1/", handler, request)
+                                           : ReplyFor("/Velumbra/1/", handler, request);
+      ASSERT_TRUE(reply.has_value());
+      EXPECT_EQ(reply->status, c.status);
+      EXPECT_EQ(called, c.status == 200);
+      EXPECT_EQ(reply->close_connection, c.closes);
+      const bool allows = std::find(reply->headers.begin(), reply->headers.end(),
+                                    std::pair<std::string, std::string>("Allow", "GET, HEAD")) !=
+                          reply->headers.end();
+      EXPECT_EQ(allows, c.status == 405);
+    }
+  }
+}
+
+TEST(ReplyForTest, WorkNobodyWaitsForAnyMoreAsksNoHandler) {
+  bool called = false;
+  const RequestHandlerFunction handler = [&](const HttpRequest&) {
+    called = true;
+    return TextReply(200, "text/html", "ok");
+  };
+  HttpRequest request;
+  request.path = "/Velumbra/1/index.html";
+  request.host = "localhost";
+  request.still_wanted = [] { return false; };
+  EXPECT_EQ(ReplyFor("/Velumbra/1/", handler, request).status, 503);
+  EXPECT_FALSE(called);
+  request.still_wanted = [] { return true; };
+  EXPECT_EQ(ReplyFor("/Velumbra/1/", handler, request).status, 200);
+  EXPECT_TRUE(called);
 }
 
 TEST(MemoryReplyBodyTest, ProducesItsSliceInPieces) {

@@ -24,6 +24,27 @@ TEST(RequestTargetTest, CutsQueryAndFragmentAndResolvesEscapes) {
   }
 }
 
+TEST(RequestTargetTest, AnAbsoluteFormTargetsAuthorityIsTheHost) {
+  struct Case {
+    const char* target;
+    const char* host_header;
+    const char* host;
+  };
+  const Case cases[] = {
+      {"/Velumbra/1/index.html", "localhost:8080", "localhost:8080"},
+      {"/Velumbra/1/index.html", "", ""},
+      {"http://evil.example/Velumbra/1/index.html", "localhost", "evil.example"},
+      {"http://localhost:80/Velumbra/1/x", "evil.example", "localhost:80"},
+      {"HTTP://127.0.0.1/Velumbra/1/x", "", "127.0.0.1"},
+      {"http://localhost@evil.example/x", "localhost", "localhost@evil.example"},
+      {"http://evil.example", "localhost", "evil.example"},
+      {"http://evil.example?q=/x", "localhost", "evil.example"},
+      {"http:///Velumbra/1/x", "localhost", ""},
+      {"/p?a=http://evil.example/y", "localhost", "localhost"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HostOfRequest(c.target, c.host_header), c.host) << c.target;
+}
+
 TEST(RequestTargetTest, BasePathOfUrl) {
   EXPECT_EQ(BasePathOfUrl("http://+:80/Velumbra/123/"), "/Velumbra/123/");
   EXPECT_EQ(BasePathOfUrl("http://127.0.0.1:49160/Velumbra/123/"), "/Velumbra/123/");
