@@ -113,6 +113,10 @@ void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& 
 void ShellSession::StartUp(const OptionSet& options, const StartupValues& values,
                            TDataModule_WebServer& web_server, CopiedArchive& copied_archive,
                            ArchiveCopy& archive_copy) {
+  // The single browser's engine starts beside the copy and the server; tab pages start theirs
+  // after the first showing, on another profile.
+  if (!options.EX_is_URL && !options.EX_TabStyle)
+    toolkit_.StartEngine(values.engine_folder, options.EX_InprivateMode);
   CopyContentAndPrepareEngine(options, values, copied_archive, &archive_copy);
   const bool listening =
       StartServer(web_server, options, values, *messages_, [this] { toolkit_.QuitSoon(); });
