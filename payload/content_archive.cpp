@@ -212,13 +212,18 @@ void WriteStamp(const std::string& archive_path, const std::string& stamp_path,
   if (error) fs::remove(PathFromUtf8(temporary), error);
 }
 
-// The stamp of the archive file in place, as it is now that it has its name.
-void StampFile(const OpenPayload& payload, const platform::FileStream& archive,
+// The stamp of the archive file in place, as it is now that it has its name. The identity is
+// read from the file opened again by that name, as a later start reads it (Wine names no volume
+// for a handle whose file was renamed since it was opened); when another file has taken the
+// name meanwhile, nothing is stamped.
+void StampFile(const OpenPayload& payload, const platform::FileStream& placed,
                const std::string& archive_path, const std::string& stamp_path) {
   if (stamp_path.empty()) return;
   try {
     ArchiveStamp stamp = payload.stamp;
-    stamp.archive = archive.Identity();
+    stamp.archive = OpenShared(archive_path)->Identity();
+    const platform::FileIdentity held = placed.Identity();
+    if (stamp.archive.file != held.file || stamp.archive.size != held.size) return;
     WriteStamp(archive_path, stamp_path, stamp);
   } catch (const std::exception&) {
     // unstamped: the next start copies
