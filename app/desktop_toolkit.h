@@ -75,6 +75,10 @@ class DesktopToolkit {
   // to offer.
   virtual std::unique_ptr<MainWindowView> CreateMainWindow(
       const std::string& style_name, const std::string& engine_loader_path) = 0;
+  // Starts what the web engine needs for browsers whose profile lives in `profile_folder`
+  // (private mode: none kept), before they exist, so that the first page's requests meet a
+  // running engine. Nothing where the engine starts only with its first browser.
+  virtual void StartEngine(const std::string& /*profile_folder*/, bool /*private_mode*/) {}
   // Runs the message loop until QuitSoon takes effect.
   virtual void RunMessageLoop() = 0;
   // Ends the message loop once control is back in it.

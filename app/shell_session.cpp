@@ -27,14 +27,15 @@ namespace {
 constexpr const char* kApplicationStyle = "Sky";
 
 // In content mode the executable's payload becomes the archive the server reads, kept open in
-// `copied`; the main browser's folder gets the engine's loader library. A development run
+// `copied` (a large one is written on `background` while its payload is served from the
+// executable); the main browser's folder gets the engine's loader library. A development run
 // serves its folder as it is: nothing to copy.
 void CopyContentAndPrepareEngine(const OptionSet& options, const StartupValues& values,
-                                 CopiedArchive& copied) {
+                                 CopiedArchive& copied, ArchiveCopy* background) {
   std::string ignored_message;  // a failed copy shows as pages that do not load
   if (!values.development)
     ExtractUIZip(options.EX_is_URL, values.executable_path, values.archive_path, ignored_message,
-                 &copied);
+                 &copied, background);
   PrepareEngineFolder(values.engine_folder);
 }
 
@@ -83,6 +84,8 @@ int ShellSession::RunInstance(const std::string& executable_path) {
 }
 
 void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& values) {
+  // A copy still running when the window closes stops here, after the server.
+  ArchiveCopy archive_copy;
   // The archive that start-up copies out stays open here for the server.
   const auto copied_archive = std::make_shared<CopiedArchive>();
   const std::optional<DevelopmentRun> development = platform_.Development();
@@ -98,7 +101,7 @@ void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& 
   if (!view_) {
     // A toolkit without windows yet still leaves the content and the engine folder where the
     // next run finds them.
-    CopyContentAndPrepareEngine(options, values, *copied_archive);
+    CopyContentAndPrepareEngine(options, values, *copied_archive, nullptr);
     return;
   }
   messages_.emplace(toolkit_);
@@ -117,7 +120,8 @@ void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& 
   form_ = std::make_unique<TBase_APP_Form>(
       *view_, options, values,
       ShellServices{*messages_, *this, *this, *messages_, SystemHostActions()});
-  messages_->RunGuarded([&] { StartUp(options, values, web_server, *copied_archive); });
+  messages_->RunGuarded(
+      [&] { StartUp(options, values, web_server, *copied_archive, archive_copy); });
   if (web_server.IsListening()) served_port->store(web_server.ServedPort());
   if (development) ListenToPacker();
   view_->Show();
@@ -130,8 +134,13 @@ void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& 
 // The steps of the main window's creation, in their order. An error ends them at the failing
 // step; its box is shown and the window goes on with what was done.
 void ShellSession::StartUp(const OptionSet& options, const StartupValues& values,
-                           TDataModule_WebServer& web_server, CopiedArchive& copied_archive) {
-  CopyContentAndPrepareEngine(options, values, copied_archive);
+                           TDataModule_WebServer& web_server, CopiedArchive& copied_archive,
+                           ArchiveCopy& archive_copy) {
+  // The single browser's engine starts beside the copy and the server; tab pages start theirs
+  // after the first showing, on another profile.
+  if (!options.EX_is_URL && !options.EX_TabStyle)
+    toolkit_.StartEngine(values.engine_folder, options.EX_InprivateMode);
+  CopyContentAndPrepareEngine(options, values, copied_archive, &archive_copy);
   const bool listening =
       StartServer(web_server, options, values, *messages_, [this] { toolkit_.QuitSoon(); });
   form_->FormCreate(StartUrl(options, web_server), listening);

@@ -47,7 +47,8 @@ class ShellSession final : private ShellWindows, private ShellProgram {
   int RunInstance(const std::string& executable_path);
   void RunMainWindow(const OptionSet& options, const StartupValues& values);
   void StartUp(const OptionSet& options, const StartupValues& values,
-               TDataModule_WebServer& web_server, CopiedArchive& copied_archive);
+               TDataModule_WebServer& web_server, CopiedArchive& copied_archive,
+               ArchiveCopy& archive_copy);
   void CloseMainWindow();
   HostActions SystemHostActions();
   void OnTray(TrayMenuCommand command);

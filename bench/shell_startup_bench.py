@@ -74,12 +74,8 @@ def measure(desktop, command, env, extra_roots=()):
         _kill(process)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", default=str(ROOT / "build" / "linux"))
-    parser.add_argument("--rounds", type=int, default=5)
-    args = parser.parse_args()
-    build = Path(args.build)
+def compare(build, rounds):
+    """Median seconds to DOMContentLoaded and MiB of the process tree: shell, then bare window."""
     work = Path(tempfile.mkdtemp(prefix="velumbra-startup-bench-"))
     packaged = work / "bench-app"
     subprocess.run([build / "tools" / "velumbra-pack", "pack", "--shell", build / "app" / "velumbra",
@@ -94,7 +90,7 @@ def main():
                                  stdout=subprocess.PIPE, text=True, start_new_session=True)
         url = next(line.split()[-1] for line in serve.stdout if "http://" in line)
         shell_runs, bare_runs = [], []
-        for round_number in range(args.rounds):
+        for round_number in range(rounds):
             # Each side gets a fresh profile, as a first start on a new machine would.
             round_env = dict(env, XDG_DATA_HOME=str(work / f"bare-{round_number}"),
                              APPDATA=str(work / f"appdata-{round_number}"))
@@ -103,19 +99,26 @@ def main():
                                      round_env, [serve.pid]))
             print(f"round {round_number + 1}: shell {shell_runs[-1][0]:.3f} s {shell_runs[-1][1]:.1f} MiB"
                   f" | bare {bare_runs[-1][0]:.3f} s {bare_runs[-1][1]:.1f} MiB", flush=True)
-        shell_time = statistics.median(run[0] for run in shell_runs)
-        bare_time = statistics.median(run[0] for run in bare_runs)
-        shell_memory = statistics.median(run[1] for run in shell_runs)
-        bare_memory = statistics.median(run[1] for run in bare_runs)
-        print(f"time to DOMContentLoaded: shell {shell_time:.3f} s, bare window {bare_time:.3f} s, "
-              f"ratio {shell_time / bare_time:.2f} (goal <= 1.10)")
-        print(f"process tree PSS: shell {shell_memory:.1f} MiB, bare window + server "
-              f"{bare_memory:.1f} MiB, difference {shell_memory - bare_memory:+.1f} MiB (goal <= +10)")
+        return (statistics.median(run[0] for run in shell_runs),
+                statistics.median(run[0] for run in bare_runs),
+                statistics.median(run[1] for run in shell_runs),
+                statistics.median(run[1] for run in bare_runs))
     finally:
         if serve is not None:
             _kill(serve)
         desktop.close()
 
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=str(ROOT / "build" / "linux"))
+    parser.add_argument("--rounds", type=int, default=5)
+    args = parser.parse_args()
+    shell_time, bare_time, shell_memory, bare_memory = compare(Path(args.build), args.rounds)
+    print(f"time to DOMContentLoaded: shell {shell_time:.3f} s, bare window {bare_time:.3f} s, "
+          f"ratio {shell_time / bare_time:.2f} (goal <= 1.10)")
+    print(f"process tree PSS: shell {shell_memory:.1f} MiB, bare window + server "
+          f"{bare_memory:.1f} MiB, difference {shell_memory - bare_memory:+.1f} MiB (goal <= +10)")
 
 if __name__ == "__main__":
     main()

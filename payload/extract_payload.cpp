@@ -1,10 +1,9 @@
 #include "payload/extract_payload.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "payload/payload_footer.h"
-#include "platform/file_stream.h"
 #include "platform/utf8_path.h"
 
 namespace velumbra {
@@ -12,6 +11,39 @@ namespace velumbra {
 using platform::FileAccess;
 using platform::FileCreation;
 using platform::FileStream;
+
+namespace {
+
+// Pieces large enough that the system's copy runs at its full speed, small enough that a
+// stopped copy ends soon.
+constexpr std::int64_t kCopyPiece = std::int64_t{64} << 20;
+
+}  // namespace
+
+bool CopyPayloadTo(const FileStream& source, const PayloadFooter& footer,
+                   const std::string& destinationFile, std::string& message,
+                   const std::atomic<bool>* stop) {
+  bool destination_created = false;
+  try {
+    FileStream destination(destinationFile, FileAccess::kWrite, FileCreation::kCreateAlways,
+                           platform::kShareRead);
+    destination_created = true;
+    for (std::int64_t done = 0; done < footer.PayloadSize;) {
+      if (stop && stop->load()) throw platform::FileError("stopped");
+      const std::int64_t piece = std::min(kCopyPiece, footer.PayloadSize - done);
+      source.CopyRangeTo(footer.PayloadOffset + done, piece, destination);
+      done += piece;
+    }
+    message = "A2_9: 附加数据解包成功";
+    return true;
+  } catch (const std::exception& failure) {
+    message = failure.what();
+  }
+  // Only a file this call created can be half-written; one it failed to open is not ours.
+  std::error_code error;
+  if (destination_created) std::filesystem::remove(platform::PathFromUtf8(destinationFile), error);
+  return false;
+}
 
 bool ExtractPayload(const std::string& sourceFile, const std::string& destinationFile,
                     std::string& message) {
@@ -21,25 +53,16 @@ bool ExtractPayload(const std::string& sourceFile, const std::string& destinatio
     message = "A2_1: 源文件 " + sourceFile + " 不存在";
     return false;
   }
-  bool destination_created = false;
   try {
     FileStream source(sourceFile, FileAccess::kRead, FileCreation::kOpenExisting,
                       platform::kShareRead);
     PayloadFooter footer;
     message = CheckPayloadFooter(source, footer);
     if (!message.empty()) return false;
-
-    FileStream destination(destinationFile, FileAccess::kWrite, FileCreation::kCreateAlways,
-                           platform::kShareRead);
-    destination_created = true;
-    source.CopyRangeTo(footer.PayloadOffset, footer.PayloadSize, destination);
-    message = "A2_9: 附加数据解包成功";
-    return true;
+    return CopyPayloadTo(source, footer, destinationFile, message);
   } catch (const std::exception& failure) {
     message = failure.what();
   }
-  // Only a file this call created can be half-written; one it failed to open is not ours.
-  if (destination_created) std::filesystem::remove(platform::PathFromUtf8(destinationFile), error);
   return false;
 }
 

@@ -1,7 +1,11 @@
 // Copies the content payload out of an executable that carries one.
 #pragma once
 
+#include <atomic>
 #include <string>
+
+#include "payload/payload_footer.h"
+#include "platform/file_stream.h"
 
 namespace velumbra {
 
@@ -12,5 +16,13 @@ inline constexpr std::size_t kPayloadCopyChunk = 1024 * 1024;
 // Never throws.
 bool ExtractPayload(const std::string& sourceFile, const std::string& destinationFile,
                     std::string& message);
+
+// The copy step alone, from an executable already open whose `footer` passed the checks:
+// creates `destinationFile` and copies the payload into it the quickest way the system offers.
+// A set `stop` ends the copy at its next piece with the message "stopped". On failure the file
+// it created is gone. Never throws.
+bool CopyPayloadTo(const platform::FileStream& source, const PayloadFooter& footer,
+                   const std::string& destinationFile, std::string& message,
+                   const std::atomic<bool>* stop = nullptr);
 
 }  // namespace velumbra

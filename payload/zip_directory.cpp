@@ -215,6 +215,12 @@ ZipDirectory ZipDirectory::Read(platform::Stream& archive) {
   return ZipDirectory(ParseEntries(directory, extent.declared_count));
 }
 
+std::uint64_t ZipDirectoryStart(platform::Stream& archive) {
+  const DirectoryExtent extent = ReadDirectoryExtent(archive);
+  if (extent.offset > extent.end_limit) ThrowNotArchive("central directory out of place");
+  return extent.offset;
+}
+
 const ZipEntryInfo* ZipDirectory::Find(std::string_view name) const {
   for (const ZipEntryInfo& entry : entries_)
     if (ZipNamesMatch(entry.name, name)) return &entry;

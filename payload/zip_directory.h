@@ -27,6 +27,10 @@ struct ZipEntryInfo {
 // Entry names compare equal when they differ at most in the case of the letters A to Z.
 bool ZipNamesMatch(std::string_view a, std::string_view b);
 
+// Where the central directory starts, as the end records say: from there to the end lie the
+// names, sizes, CRC-32s and places of every entry. Throws ZipError (kNotAnArchive).
+std::uint64_t ZipDirectoryStart(platform::Stream& archive);
+
 class ZipDirectory {
  public:
   // Reads the end record (zip64 aware) and the whole central directory from `archive`.

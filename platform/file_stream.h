@@ -21,6 +21,19 @@ class FileError : public std::runtime_error {
 
 enum class FileAccess { kRead, kWrite, kReadWrite };
 
+// What tells one file from another and a file from its earlier self: the volume and the file's
+// number there, its size, and the times of its last content change and of its last change of
+// any kind (content, name, attributes). The last one a program cannot set back on Linux.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  std::int64_t size = 0;
+  std::int64_t modified = 0;  // in the system's own units
+  std::int64_t changed = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
 enum class FileCreation {
   kOpenExisting,  // fails when the file is missing
   kOpenAlways,    // opens, or creates when missing; content kept
@@ -68,25 +81,38 @@ class FileStream : public Stream {
   // quickest way the system offers (in the kernel where it can). Throws FileError, also when
   // this file ends before the last byte.
   void CopyRangeTo(std::int64_t offset, std::int64_t size, FileStream& destination) const;
+  // The open file's identity as it is now. Throws FileError.
+  FileIdentity Identity() const;
 
  private:
   std::intptr_t handle_ = -1;  // file descriptor or HANDLE
 };
 
-// A stream of its own over a file that stays open and is read by several users at once, each
-// with its own position. Read-only.
+// A stretch of a file that stays open: the whole file, or the payload inside an executable.
+struct FileWindow {
+  std::shared_ptr<const FileStream> file;
+  std::int64_t origin = 0;
+  std::int64_t size = -1;  // -1: up to the file's end, whatever its size then
+
+  explicit operator bool() const { return file != nullptr; }
+};
+
+// A stream of its own over a file (or a window of one) that stays open and is read by several
+// users at once, each with its own position. Read-only.
 class SharedFileView : public Stream {
  public:
-  explicit SharedFileView(std::shared_ptr<const FileStream> file) : file_(std::move(file)) {}
+  explicit SharedFileView(FileWindow window) : window_(std::move(window)) {}
+  explicit SharedFileView(std::shared_ptr<const FileStream> file)
+      : SharedFileView(FileWindow{std::move(file)}) {}
 
   std::size_t Read(void* buffer, std::size_t size) override;
   void Write(const void* data, std::size_t size) override;  // throws FileError
   void Seek(std::int64_t position) override { position_ = position; }
   std::int64_t Position() const override { return position_; }
-  std::int64_t Size() const override { return file_->Size(); }
+  std::int64_t Size() const override;
 
  private:
-  std::shared_ptr<const FileStream> file_;
+  FileWindow window_;
   std::int64_t position_ = 0;
 };
 

@@ -173,4 +173,14 @@ std::int64_t FileStream::Size() const {
   return info.st_size;
 }
 
+FileIdentity FileStream::Identity() const {
+  struct stat info {};
+  if (::fstat(static_cast<int>(handle_), &info) != 0) ThrowErrno("stat");
+  constexpr std::int64_t kNanoseconds = 1000000000;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino), info.st_size,
+                      info.st_mtim.tv_sec * kNanoseconds + info.st_mtim.tv_nsec,
+                      info.st_ctim.tv_sec * kNanoseconds + info.st_ctim.tv_nsec};
+}
+
 }  // namespace velumbra::platform

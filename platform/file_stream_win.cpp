@@ -136,4 +136,21 @@ std::int64_t FileStream::Size() const {
   return size.QuadPart;
 }
 
+FileIdentity FileStream::Identity() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(AsHandle(handle_), &info)) ThrowLastError("identity");
+  // The change time moves with every write, rename and attribute change, as ctime does.
+  FILE_BASIC_INFO basic{};
+  if (!::GetFileInformationByHandleEx(AsHandle(handle_), FileBasicInfo, &basic, sizeof basic))
+    ThrowLastError("identity");
+  const auto join = [](DWORD high, DWORD low) {
+    return (static_cast<std::uint64_t>(high) << 32) | low;
+  };
+  return FileIdentity{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+                      static_cast<std::int64_t>(join(info.nFileSizeHigh, info.nFileSizeLow)),
+                      static_cast<std::int64_t>(join(info.ftLastWriteTime.dwHighDateTime,
+                                                     info.ftLastWriteTime.dwLowDateTime)),
+                      basic.ChangeTime.QuadPart};
+}
+
 }  // namespace velumbra::platform

@@ -144,16 +144,16 @@ HttpReply ContentRequestHandler::Serve(const HttpRequest& request) {
   return ServeStreamed(entry_name, request, content_type);
 }
 
-std::shared_ptr<const platform::FileStream> ContentRequestHandler::HeldFile() {
+platform::FileWindow ContentRequestHandler::HeldFile() {
   const std::lock_guard lock(open_mutex_);
-  if (!file_ && copied_) file_ = copied_->File();
-  if (!file_) file_ = OpenArchive(archive_path_);
+  if (!file_ && copied_) file_ = copied_->Window();
+  if (!file_) file_.file = OpenArchive(archive_path_);
   return file_;
 }
 
 const ContentRequestHandler::HeldArchive* ContentRequestHandler::Held() {
   if (const HeldArchive* held = held_.load(std::memory_order_acquire)) return held;
-  std::shared_ptr<const platform::FileStream> file = HeldFile();
+  platform::FileWindow file = HeldFile();
   if (!file) return nullptr;
   // Read outside the lock; requests that race here each read the directory, and the first one
   // kept serves them all after.
@@ -204,7 +204,7 @@ HttpReply ContentRequestHandler::ServeStreamed(const std::string& entry_name,
 HttpReply ContentRequestHandler::ServeWholeEntry(const std::string& entry_name,
                                                  const HttpRequest& request,
                                                  const std::string& content_type) {
-  const std::shared_ptr<const platform::FileStream> held = HeldFile();
+  const platform::FileWindow held = HeldFile();
   if (!held) return MissingArchiveReply();
   platform::SharedFileView file(held);
   const ZipDirectory directory = ZipDirectory::Read(file);

@@ -64,11 +64,12 @@ class ContentRequestHandler {
 
   // The open archive file and its parsed directory, made once and read by every request.
   struct HeldArchive {
-    std::shared_ptr<const platform::FileStream> file;
+    platform::FileWindow file;
     std::shared_ptr<CachedArchive> archive;
   };
-  // The archive file this handler serves, opened once; null while it can't be opened.
-  std::shared_ptr<const platform::FileStream> HeldFile();
+  // The archive this handler serves (the file, or the payload in the executable that stands in
+  // for it), opened once; empty while it can't be opened.
+  platform::FileWindow HeldFile();
   // The same with its directory; null while the file can't be opened. Throws ZipError when
   // the file holds no archive. Lives as long as the handler.
   const HeldArchive* Held();
@@ -79,8 +80,8 @@ class ContentRequestHandler {
   ContentServingMode mode_;
   std::shared_ptr<const CopiedArchive> copied_;
   std::mutex open_mutex_;
-  std::shared_ptr<const platform::FileStream> file_;  // under open_mutex_
-  std::unique_ptr<const HeldArchive> held_owner_;     // under open_mutex_, set once
+  platform::FileWindow file_;                      // under open_mutex_
+  std::unique_ptr<const HeldArchive> held_owner_;  // under open_mutex_, set once
   // Set once; requests read it without a lock or a reference count.
   std::atomic<const HeldArchive*> held_{nullptr};
 };

@@ -23,6 +23,7 @@ import threading
 import time
 import types
 import unittest
+import zipfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
@@ -305,8 +306,29 @@ class LinuxPackageTest(DesktopTest):
         self.assertEqual(archives[0].read_bytes(), payload_of(packaged))
         first.end()
         # A second start with the same archive leaves it (and nothing else) behind.
-        self.launch(packaged, appdata).wait_until_loaded()
+        written = archives[0].stat()
+        second = self.launch(packaged, appdata)
+        second.wait_until_loaded()
         self.assertEqual([p.name for p in archives[0].parent.iterdir()], ["UI.zip"])
+        # It used the stamped archive as it was: not written, not even renamed.
+        warm = archives[0].stat()
+        self.assertEqual((warm.st_ino, warm.st_ctime_ns), (written.st_ino, written.st_ctime_ns))
+        second.end()
+        # Another program rewrites the start page's bytes in place, keeping size and time: the
+        # next start replaces the archive before it serves anything.
+        with zipfile.ZipFile(archives[0]) as archive:
+            local = archive.getinfo("index.html").header_offset
+        with open(archives[0], "r+b") as archive:
+            archive.seek(local + 26)
+            name_length, extra_length = struct.unpack("<HH", archive.read(4))
+            archive.seek(local + 30 + name_length + extra_length + 14)
+            byte = archive.read(1)
+            archive.seek(-1, os.SEEK_CUR)
+            archive.write(bytes([byte[0] ^ 0x5A]))
+        os.utime(archives[0], ns=(warm.st_atime_ns, warm.st_mtime_ns))
+        self.assertNotEqual(archives[0].read_bytes(), payload_of(packaged))
+        self.launch(packaged, appdata).wait_until_loaded()
+        self.assertEqual(archives[0].read_bytes(), payload_of(packaged))
 
     def test_inspect_reads_back_options_and_entries(self):
         packaged = self.pack(self.shell(), {"EX_Title_String": "标题 Title", "EX_Version": 2.10})

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <memory>
 
+#include "payload/archive_stamp.h"
 #include "payload/path_hash.h"
 #include "payload/payload_footer.h"
 #include "platform/file_stream.h"
 #include "platform/process_liveness.h"
 #include "tests/unit/test_files.h"
 #include "tests/unit/test_folder.h"
+#include "tests/unit/zip_test_support.h"
 
 namespace velumbra {
 namespace {
@@ -171,6 +173,150 @@ TEST_F(ReplaceContentArchiveTest, KeepsTheFileItLeftOpenWhateverTakesItsNameAfte
     EXPECT_EQ(copied.File()->Size(), 3);
     fs::remove(platform::PathFromUtf8(archive_));
   }
+}
+
+// Starts as the shell makes them: the archive in the data folder's "temp", the stamp above it.
+class StampedArchiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directories(folder_.path() / "temp"); }
+
+  void WritePackage(const Bytes& payload) {
+    const Bytes image(100, 0x4D);
+    Bytes file = image;
+    file.insert(file.end(), payload.begin(), payload.end());
+    const FooterBytes footer = EncodePayloadFooter(MakePayloadFooter(100, payload.size()));
+    file.insert(file.end(), footer.begin(), footer.end());
+    testing::WriteFile(exe_, file);
+  }
+  // One start: what it serves, read through the window the server reads.
+  Bytes Start(ArchiveCopy* background = nullptr) {
+    CopiedArchive copied;
+    std::string message;
+    EXPECT_TRUE(ExtractUIZip(false, exe_, archive_, message, &copied, background)) << message;
+    platform::SharedFileView served(copied.Window());
+    if (background) background->Wait();
+    return platform::ReadAll(served);
+  }
+  platform::FileIdentity ArchiveIdentity() const {
+    return platform::FileStream(archive_, platform::FileAccess::kRead,
+                                platform::FileCreation::kOpenExisting, platform::kShareRead)
+        .Identity();
+  }
+  // Another program writes into the archive where it lies, keeping its size and setting its
+  // modification time back.
+  void RewriteArchiveInPlace(std::size_t offset) {
+    const auto path = platform::PathFromUtf8(archive_);
+    const auto time = fs::last_write_time(path);
+    {
+      platform::FileStream file(archive_, platform::FileAccess::kReadWrite,
+                                platform::FileCreation::kOpenExisting,
+                                platform::kShareRead | platform::kShareWrite);
+      std::uint8_t byte = 0;
+      file.ReadAt(static_cast<std::int64_t>(offset), &byte, 1);
+      byte ^= 0x5A;
+      file.Seek(static_cast<std::int64_t>(offset));
+      file.Write(&byte, 1);
+    }
+    fs::last_write_time(path, time);
+  }
+
+  TestFolder folder_;
+  std::string exe_ = folder_.File("app.exe");
+  std::string archive_ = platform::PathToUtf8(folder_.path() / "temp" / "UI.zip");
+};
+
+Bytes Package(std::string_view page, std::uint32_t media_seed) {
+  return testing::BuildZip({{"index.html", testing::BytesOf(page)},
+                            {"media/clip.bin", testing::NoiseBytes(4096, media_seed)}});
+}
+
+TEST_F(StampedArchiveTest, AWarmStartUsesTheStampedArchiveWithoutWritingIt) {
+  const Bytes payload = Package("<p>one</p>", 1);
+  WritePackage(payload);
+  EXPECT_EQ(Start(), payload);
+  EXPECT_TRUE(fs::exists(platform::PathFromUtf8(ArchiveStampPathFor(archive_))));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path() / "temp"), {}), 1);
+  const platform::FileIdentity written = ArchiveIdentity();
+
+  EXPECT_EQ(Start(), payload);
+  EXPECT_EQ(ArchiveIdentity(), written);  // not copied, not even renamed
+}
+
+TEST_F(StampedArchiveTest, AChangedPackageOrAnArchiveChangedSinceIsReplacedAndNeverServed) {
+  const Bytes first = Package("<p>one</p>", 1);
+  WritePackage(first);
+  ASSERT_EQ(Start(), first);
+
+  // The same size, one entry different.
+  const Bytes second = Package("<p>two</p>", 2);
+  ASSERT_EQ(second.size(), first.size());
+  WritePackage(second);
+  EXPECT_EQ(Start(), second);
+  EXPECT_EQ(testing::ReadFile(archive_), second);
+
+  // One entry's bytes rewritten in place, size and modification time kept.
+  RewriteArchiveInPlace(testing::DataOffset(second, 1) + 20);
+  ASSERT_NE(testing::ReadFile(archive_), second);
+  EXPECT_EQ(Start(), second);
+  EXPECT_EQ(testing::ReadFile(archive_), second);
+
+  // A stamp that no longer parses, or that is gone, costs a copy and nothing else.
+  for (const char* stamp_text : {"torn", ""}) {
+    testing::WriteTextFile(platform::PathFromUtf8(ArchiveStampPathFor(archive_)), stamp_text);
+    RewriteArchiveInPlace(testing::DataOffset(second, 0));
+    EXPECT_EQ(Start(), second);
+    EXPECT_EQ(testing::ReadFile(archive_), second);
+  }
+}
+
+TEST_F(StampedArchiveTest, ALargePayloadIsServedFromTheExecutableWhileItsArchiveIsWritten) {
+  const Bytes payload = testing::BuildZip(
+      {{"index.html", testing::BytesOf("<p>large</p>")},
+       {"media/large.bin", testing::NoiseBytes(9u << 20, 3), {packer::ZipCompression::kStore}}});
+  WritePackage(payload);
+  {
+    ArchiveCopy background;
+    CopiedArchive copied;
+    std::string message;
+    ASSERT_TRUE(ExtractUIZip(false, exe_, archive_, message, &copied, &background)) << message;
+    const platform::FileWindow window = copied.Window();
+    EXPECT_EQ(window.origin, 100);  // the executable's payload, not the archive
+    EXPECT_EQ(window.size, static_cast<std::int64_t>(payload.size()));
+    platform::SharedFileView served(window);
+    EXPECT_EQ(platform::ReadAll(served), payload);
+    background.Wait();
+    EXPECT_EQ(testing::ReadFile(archive_), payload);
+  }
+  // The copy was stamped: the next start serves the archive itself.
+  CopiedArchive copied;
+  std::string message;
+  ArchiveCopy background;
+  ASSERT_TRUE(ExtractUIZip(false, exe_, archive_, message, &copied, &background));
+  EXPECT_EQ(copied.Window().origin, 0);
+  EXPECT_EQ(copied.File()->Size(), static_cast<std::int64_t>(payload.size()));
+}
+
+TEST_F(StampedArchiveTest, AStoppedCopyLeavesNeitherAPartialArchiveNorAStamp) {
+  const Bytes payload = testing::NoiseBytes(65u << 20, 4);  // two pieces of the copy
+  WritePackage(payload);
+  {
+    ArchiveCopy background;
+    CopiedArchive copied;
+    std::string message;
+    ASSERT_TRUE(ExtractUIZip(false, exe_, archive_, message, &copied, &background));
+  }  // the window closes at once: the copy stops at its next piece
+  const bool stamped = fs::exists(platform::PathFromUtf8(ArchiveStampPathFor(archive_)));
+  const bool archived = fs::exists(platform::PathFromUtf8(archive_));
+  EXPECT_EQ(stamped, archived);  // a stamp only for a whole archive, an archive only when whole
+  if (archived) {
+    EXPECT_EQ(testing::ReadFile(archive_), payload);
+  }
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder_.path() / "temp")) {
+    EXPECT_EQ(entry.path().filename(), "UI.zip");
+    ++files;
+  }
+  EXPECT_EQ(files, archived ? 1u : 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -371,6 +372,49 @@ TEST(ContentRequestHandlerCopiedTest, ServesTheArchiveTheStartUpCopiedNotWhatToo
   // Without a copy kept, the handler serves what the path holds.
   ContentRequestHandler by_path{archive_path, kRun, settings::kContentPassword};
   EXPECT_EQ(Collect(by_path.Handle(Request(kBase + "index.html"))).body, BytesOf("theirs"));
+}
+
+TEST(ContentRequestHandlerCopiedTest, ThePayloadInTheExecutableServesWhatItsCopiedArchiveServes) {
+  // A first start serves the payload inside the executable while the archive is written.
+  TestFolder folder;
+  const Bytes large = NoiseBytes(300u << 10, 9);
+  const Bytes archive = BuildZip({{"index.html", BytesOf("<p>page</p>")},
+                                  {"media/large.bin", large, {packer::ZipCompression::kStore}},
+                                  {"css/site.css", TextBytes(90u << 10)}});
+  const std::string archive_path = folder.File("UI.zip");
+  WriteFile(archive_path, archive);
+  // The image before the payload, and a footer's room after it.
+  Bytes executable(777 + archive.size() + 44, 0xEE);
+  std::fill_n(executable.begin(), 777, std::uint8_t{0x4D});
+  std::copy(archive.begin(), archive.end(), executable.begin() + 777);
+  const std::string executable_path = folder.File("app");
+  WriteFile(executable_path, executable);
+  const auto payload = std::make_shared<CopiedArchive>();
+  payload->KeepWindow(platform::FileWindow{
+      std::make_shared<const platform::FileStream>(executable_path, platform::FileAccess::kRead,
+                                                   platform::FileCreation::kOpenExisting,
+                                                   platform::kShareRead),
+      777, static_cast<std::int64_t>(archive.size())});
+
+  for (const ContentServingMode mode :
+       {ContentServingMode::kStreamed, ContentServingMode::kWholeEntry}) {
+    ContentRequestHandler from_payload{folder.File("absent.zip"), kRun, settings::kContentPassword,
+                                       mode, payload};
+    ContentRequestHandler from_archive{archive_path, kRun, settings::kContentPassword, mode};
+    for (const auto& [path, range] :
+         std::vector<std::pair<std::string, std::string>>{{"index.html", ""},
+                                                          {"css/site.css", ""},
+                                                          {"media/large.bin", ""},
+                                                          {"media/large.bin", "bytes=200000-"},
+                                                          {"media/large.bin", "bytes=-10"},
+                                                          {"missing.txt", ""}}) {
+      const Served ours = Collect(from_payload.Handle(Request(kBase + path, range)));
+      const Served copied = Collect(from_archive.Handle(Request(kBase + path, range)));
+      EXPECT_EQ(ours.status, copied.status) << path << " " << range;
+      EXPECT_EQ(ours.body, copied.body) << path << " " << range;
+    }
+    EXPECT_EQ(Collect(from_payload.Handle(Request(kBase + "media/large.bin"))).body, large);
+  }
 }
 
 }  // namespace

@@ -76,6 +76,12 @@ class FakeDesktopToolkit final : public DesktopToolkit {
   }
   InstanceWindows& OtherInstances() override { return desktop_; }
 
+  // Kept out of the journal: what the steps around it found is asked through `on_start_engine`.
+  void StartEngine(const std::string& profile_folder, bool private_mode) override {
+    engines_started.push_back(profile_folder + (private_mode ? " private" : ""));
+    if (on_start_engine) on_start_engine();
+  }
+
   std::unique_ptr<MainWindowView> CreateMainWindow(const std::string& style_name,
                                                    const std::string& engine_loader_path) override {
     ++main_windows_created;
@@ -157,6 +163,8 @@ class FakeDesktopToolkit final : public DesktopToolkit {
   // What the session did.
   std::uint32_t application_window = 0;
   int main_windows_created = 0;
+  std::vector<std::string> engines_started;
+  std::function<void()> on_start_engine;
   std::string main_window_style;
   std::string main_window_engine_loader;
   FakeMainWindow* main_window = nullptr;  // valid while the session keeps it

@@ -136,6 +136,43 @@ TEST_F(ShellSessionTest, StartUpRunsItsStepsInOrder) {
   EXPECT_EQ(platform_.server.started_urls.size(), 1u);
 }
 
+TEST_F(ShellSessionTest, TheSingleBrowsersEngineStartsBeforeTheContentAndTheServer) {
+  struct Case {
+    const char* what;
+    bool tabs, url_mode, private_mode;
+    std::vector<std::string> started;
+  };
+  const std::string folder = Values().engine_folder;
+  const Case cases[] = {
+      {"single browser", false, false, false, {folder}},
+      {"single browser, private", false, false, true, {folder + " private"}},
+      {"tab pages start theirs later, on their own profile", true, false, false, {}},
+      {"URL mode", false, true, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeDesktopToolkit toolkit{desktop_, journal_};
+    platform_.options.EX_TabStyle = c.tabs;
+    platform_.options.EX_is_URL = c.url_mode;
+    platform_.options.EX_InprivateMode = c.private_mode;
+    std::filesystem::remove_all(platform::PathFromUtf8(Values().data_folder));
+    const std::size_t servers_before = platform_.server.started_urls.size();
+    std::optional<std::size_t> servers_then;
+    std::optional<bool> content_then;
+    toolkit.on_start_engine = [&] {
+      servers_then = platform_.server.started_urls.size() - servers_before;
+      content_then = std::filesystem::exists(platform::PathFromUtf8(Values().archive_path));
+    };
+    toolkit.while_running = [&toolkit] { toolkit.QuitSoon(); };
+    EXPECT_EQ(Run(toolkit), 0);
+    EXPECT_EQ(toolkit.engines_started, c.started);
+    if (!c.started.empty()) {
+      EXPECT_EQ(servers_then, 0u);
+      EXPECT_EQ(content_then, false);
+    }
+  }
+}
+
 TEST_F(ShellSessionTest, AServerThatDoesNotStartIsAskedAboutAndTheWindowKeepsItsDesign) {
   platform_.server.start_error = "port in use";
   platform_.reservations.error = "refused";

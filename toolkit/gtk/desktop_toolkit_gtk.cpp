@@ -13,6 +13,7 @@
 #include "toolkit/gtk/theme_gtk.h"
 #include "toolkit/gtk/tray_icon_gtk.h"
 #include "toolkit/gtk/ui_thread_gtk.h"
+#include "toolkit/gtk/web_context_gtk.h"
 #include "toolkit/gtk/whats_new_dialog_gtk.h"
 #include "toolkit/gtk/x11_hotkeys_gtk.h"
 #include "toolkit/gtk/x11_window_gtk.h"
@@ -155,6 +156,13 @@ class GtkDesktopToolkit final : public DesktopToolkit, public InstanceWindows {
   }
 
   // WebKitGTK needs no loader library.
+  // The context the main browser will use, and its network process (asked to resolve the
+  // local server's name), start while the content and the server are made ready.
+  void StartEngine(const std::string& profile_folder, bool private_mode) override {
+    EnsureGtk();
+    webkit_web_context_prefetch_dns(WebContextFor(profile_folder, private_mode), "localhost");
+  }
+
   std::unique_ptr<MainWindowView> CreateMainWindow(
       const std::string& style_name, const std::string& /*engine_loader_path*/) override {
     EnsureGtk();
