@@ -14,7 +14,8 @@ cmake --build build/linux -j "$(nproc)" --target velumbra velumbra-pack \
 out=build/example
 mkdir -p "$out"
 build/linux/tools/velumbra-pack pack --shell build/linux/app/velumbra \
-  --content build/linux/examples/app --options examples/options.json --output "$out/velumbra-example"
+  --content build/linux/examples/app --options examples/options.json --icon examples/icon.png \
+  --output "$out/velumbra-example"
 build/linux/tools/velumbra-pack inspect "$out/velumbra-example" >"$out/inspect.txt"
 head -n 12 "$out/inspect.txt"
 

@@ -42,6 +42,7 @@ class Shooter:
         self.desktop.run([str(self.build / "tools" / "velumbra-pack"), "pack", "--shell",
                           str(self.build / "app" / "velumbra"), "--content",
                           str(self.build / "examples" / "app"), "--options", str(options_path),
+                          "--icon", str(ROOT / "examples" / "icon.png"),
                           "--output", str(packaged)], timeout=120)
         return packaged
 

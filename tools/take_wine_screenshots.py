@@ -95,7 +95,8 @@ class Shooter:
             content = self.padded_content()
             extra = ["--update-key", self.work / "vendor-public.pem"]
         self.packer("pack", "--shell", shell_image, "--content", content, "--options",
-                    options_path, "--output", packaged, *extra)
+                    options_path, "--icon", ROOT / "examples" / "icon.png", "--output", packaged,
+                    *extra)
         if pack_only:
             return packaged
         shell = self.wine.start(packaged)
