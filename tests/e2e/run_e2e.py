@@ -2629,20 +2629,23 @@ class WindowsShellEngineTest(PackagedAppTest):
         self.error_box(other, "in use by another WebView2 runtime version")
         self.assertTrue(other.running())
 
-    def processes_with(self, marker):
-        """The ids of the processes whose environment holds `marker`: Wine may start a program's
-        children outside its process group, so they are found by what they inherited."""
+    @staticmethod
+    def velumbra_processes_with(marker):
+        """The ids of our programs whose environment holds `marker`: a program Wine starts for
+        another may leave its process group, so they are found by what they inherited. Wine's
+        own services, which may inherit it too, are left to the prefix's server."""
         found = []
         for environ in Path("/proc").glob("[0-9]*/environ"):
             try:
-                if marker in environ.read_bytes():
+                if (marker in environ.read_bytes()
+                        and b"velumbra" in (environ.parent / "cmdline").read_bytes()):
                     found.append(int(environ.parent.name))
             except OSError:
                 continue
         return found
 
     def end_processes_with(self, marker):
-        for pid in self.processes_with(marker):
+        for pid in self.velumbra_processes_with(marker):
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
@@ -2672,7 +2675,8 @@ class WindowsShellEngineTest(PackagedAppTest):
             env=dict(self.wine.env, VELUMBRA_TEST_ENGINE_COMMANDS=win.windows_path(self.commands),
                      VELUMBRA_TEST_ENGINE_JOURNAL=journal),
             stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
-        self.addCleanup(self.end_processes_with, ("VELUMBRA_TEST_ENGINE_JOURNAL=" + journal).encode())
+        marker = ("VELUMBRA_TEST_ENGINE_JOURNAL=" + journal).encode()
+        self.addCleanup(self.end_processes_with, marker)
         self.addCleanup(_kill, dev)
 
         def output():
@@ -2727,6 +2731,8 @@ class WindowsShellEngineTest(PackagedAppTest):
             self.assertEqual(dev.wait(timeout=60), 0, output())
         except subprocess.TimeoutExpired:
             raise AssertionError("velumbra-pack dev did not end with its window:\n" + output())
+        self.desktop.wait_for(lambda: not self.velumbra_processes_with(marker), 30,
+                              "the shells and the packer to be gone")
 
 
 def main():
