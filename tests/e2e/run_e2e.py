@@ -2720,10 +2720,18 @@ class WindowsShellEngineTest(PackagedAppTest):
         self.assertTrue(self.wine.wait(image, "TBase_APP_Form", "Dev two", 90)["visible"])
         self.wine.wait_for(image, lambda windows: not any(w["text"] == "Dev one" for w in windows),
                            "the first shell's window to go")
-        self.wait_journal(lambda lines: "DocumentTitleChanged=second" in lines[mark:],
-                          "the page in the new shell")
+        lines = self.wait_journal(lambda lines: "DocumentTitleChanged=second" in lines[mark:],
+                                  "the page in the new shell")[mark:]
+        start_url = next(l for l in lines if l.startswith("Navigate=")).split("=", 1)[1]
         wait_for_output(r"^velumbra-pack dev: options changed, the shell started again$",
                         "the restart")
+
+        # A name the folder lacks: the shell prints the 404 with its address in the terminal
+        # (the new shell has a run segment of its own).
+        missing = start_url.rsplit("/", 1)[0] + "/missing.html"
+        self.command("navigate " + missing)
+        self.wait_journal(lambda lines: "Fetched=404 " + missing in lines, "the missing page")
+        wait_for_output("^velumbra: 404 " + re.escape(missing) + "$", "the 404 with its address")
 
         # Closing the window ends the shell and the development run.
         self.wine.post(self.wine.wait(image, "TBase_APP_Form", "Dev two", 90), win.WM_CLOSE)
