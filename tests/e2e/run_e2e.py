@@ -2651,7 +2651,7 @@ class WindowsShellEngineTest(PackagedAppTest):
             except ProcessLookupError:
                 pass
 
-    def test_dev_reloads_an_edited_page_restarts_on_new_options_and_keeps_the_shell_on_bad_ones(self):
+    def test_dev_reloads_a_saved_page_restarts_on_new_options_keeps_the_shell_on_bad_ones(self):
         # Wine reports no change inside a folder that was there before the watch began, so the
         # page edited is at the top of the content folder.
         content = self.work / "content"
@@ -2687,7 +2687,8 @@ class WindowsShellEngineTest(PackagedAppTest):
             return self.desktop.wait_for(lambda: re.search(pattern, output(), re.M), 90,
                                          f"{what} in the output:\n" + output())
 
-        lines = self.wait_journal(lambda lines: "DocumentTitleChanged=first" in lines, "the start page")
+        lines = self.wait_journal(lambda lines: "DocumentTitleChanged=first" in lines,
+                                  "the start page")
         start_url = next(l for l in lines if l.startswith("Navigate=")).split("=", 1)[1]
         self.assertRegex(start_url, r"^http://localhost:\d+/Velumbra/\d+/index\.html$")
         self.assertTrue(self.wine.wait(image, "TBase_APP_Form", "Dev one", 90)["visible"])
