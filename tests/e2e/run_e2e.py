@@ -2778,6 +2778,120 @@ class WindowsShellEngineTest(PackagedAppTest):
         self.error_box(other, "in use by another WebView2 runtime version")
         self.assertTrue(other.running())
 
+    @staticmethod
+    def velumbra_processes_with(marker):
+        """The ids of our programs whose environment holds `marker`: a program Wine starts for
+        another may leave its process group, so they are found by what they inherited. Wine's
+        own services, which may inherit it too, are left to the prefix's server."""
+        found = []
+        for environ in Path("/proc").glob("[0-9]*/environ"):
+            try:
+                if (marker in environ.read_bytes()
+                        and b"velumbra" in (environ.parent / "cmdline").read_bytes()):
+                    found.append(int(environ.parent.name))
+            except OSError:
+                continue
+        return found
+
+    def end_processes_with(self, marker):
+        for pid in self.velumbra_processes_with(marker):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+    def test_dev_reloads_a_saved_page_restarts_on_new_options_keeps_the_shell_on_bad_ones(self):
+        # Wine reports no change inside a folder that was there before the watch began, so the
+        # page edited is at the top of the content folder.
+        content = self.work / "content"
+        content.mkdir()
+        page = content / "index.html"
+        page.write_text("<!doctype html><title>first</title><p>first", encoding="utf-8")
+        options = self.work / "options.json"
+        LinuxDevelopmentTest.write_options(self, options, EX_Title_String="Dev one")
+        shell = Path(ARGS.windows_build) / "app" / "velumbra.exe"
+        image = "app\\velumbra.exe"
+        self.wine_data_folder(shell)
+        engine_folder = self.wine_appdata() / "Velumbra_Child" / path_hash(shell.name)
+        self.addCleanup(shutil.rmtree, engine_folder, ignore_errors=True)
+        log = tempfile.TemporaryFile()
+        self.addCleanup(log.close)
+        self.addCleanup(self.assert_engine_rules_kept)
+        journal = win.windows_path(self.journal_file)
+        dev = subprocess.Popen(
+            [ARGS.wine, str(Path(ARGS.windows_build) / "tools" / "velumbra-pack.exe"), "dev",
+             "--content", win.windows_path(content), "--options", win.windows_path(options)],
+            env=dict(self.wine.env, VELUMBRA_TEST_ENGINE_COMMANDS=win.windows_path(self.commands),
+                     VELUMBRA_TEST_ENGINE_JOURNAL=journal),
+            stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        marker = ("VELUMBRA_TEST_ENGINE_JOURNAL=" + journal).encode()
+        self.addCleanup(self.end_processes_with, marker)
+        self.addCleanup(_kill, dev)
+
+        def output():
+            log.seek(0)
+            return log.read().decode("utf-8", "replace").replace("\r\n", "\n")
+
+        def wait_for_output(pattern, what):
+            return self.desktop.wait_for(lambda: re.search(pattern, output(), re.M), 90,
+                                         f"{what} in the output:\n" + output())
+
+        lines = self.wait_journal(lambda lines: "DocumentTitleChanged=first" in lines,
+                                  "the start page")
+        start_url = next(l for l in lines if l.startswith("Navigate=")).split("=", 1)[1]
+        self.assertRegex(start_url, r"^http://localhost:\d+/Velumbra/\d+/index\.html$")
+        self.assertTrue(self.wine.wait(image, "TBase_APP_Form", "Dev one", 90)["visible"])
+
+        # A saved page: the control reloads it and gets the new text.
+        mark = len(self.journal())
+        started = time.monotonic()
+        page.write_text("<!doctype html><title>second</title><p>second", encoding="utf-8")
+        lines = self.wait_journal(lambda lines: "DocumentTitleChanged=second" in lines[mark:],
+                                  "the edited page")[mark:]
+        print(f"edited page in the control {(time.monotonic() - started) * 1000:.0f} ms after the "
+              "save", file=sys.stderr)
+        self.assertEqual(lines[0], "Reload=" + start_url, lines)
+        self.assertIn("Fetched=200 " + start_url, lines)
+
+        # Broken options: one line naming the file and line; the shell keeps running as it was.
+        options.write_text('{\n "EX_Title_String": "Dev two",\n "EX_Init_Width": \n}\n',
+                           encoding="utf-8")
+        problem = wait_for_output(r"^velumbra-pack: .*options\.json: options file is not valid "
+                                  r"JSON: parse error at line 4.*$", "the JSON error")
+        self.assertNotIn("\n", problem.group(0))
+        wait_for_output(r"^velumbra-pack dev: the shell keeps the last good options$",
+                        "the shell kept")
+        self.assertFalse(any(l.startswith("CreateController") for l in self.journal()[mark:]))
+        self.assertTrue(self.wine.wait(image, "TBase_APP_Form", "Dev one", 90)["visible"])
+
+        # Good options: the shell ends and starts again with them, on the same page.
+        mark = len(self.journal())
+        LinuxDevelopmentTest.write_options(self, options, EX_Title_String="Dev two")
+        self.assertTrue(self.wine.wait(image, "TBase_APP_Form", "Dev two", 90)["visible"])
+        self.wine.wait_for(image, lambda windows: not any(w["text"] == "Dev one" for w in windows),
+                           "the first shell's window to go")
+        lines = self.wait_journal(lambda lines: "DocumentTitleChanged=second" in lines[mark:],
+                                  "the page in the new shell")[mark:]
+        start_url = next(l for l in lines if l.startswith("Navigate=")).split("=", 1)[1]
+        wait_for_output(r"^velumbra-pack dev: options changed, the shell started again$",
+                        "the restart")
+
+        # A name the folder lacks: the shell prints the 404 with its address in the terminal
+        # (the new shell has a run segment of its own).
+        missing = start_url.rsplit("/", 1)[0] + "/missing.html"
+        self.command("navigate " + missing)
+        self.wait_journal(lambda lines: "Fetched=404 " + missing in lines, "the missing page")
+        wait_for_output("^velumbra: 404 " + re.escape(missing) + "$", "the 404 with its address")
+
+        # Closing the window ends the shell and the development run.
+        self.wine.post(self.wine.wait(image, "TBase_APP_Form", "Dev two", 90), win.WM_CLOSE)
+        try:
+            self.assertEqual(dev.wait(timeout=60), 0, output())
+        except subprocess.TimeoutExpired:
+            raise AssertionError("velumbra-pack dev did not end with its window:\n" + output())
+        self.desktop.wait_for(lambda: not self.velumbra_processes_with(marker), 30,
+                              "the shells and the packer to be gone")
+
 
 def main():
     global ARGS
