@@ -37,6 +37,7 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from desktop import VirtualDesktop, _kill  # noqa: E402
+import run_all  # noqa: E402  (the payload copy against cp)
 import shell_startup_bench  # noqa: E402
 
 MIB = 1 << 20
@@ -90,14 +91,6 @@ def start(desktop, packaged, env, appdata):
         _kill(process)
 
 
-def copy_ratio(build, mebibytes):
-    out = subprocess.run([str(build / "bench" / "extract_payload_bench"), str(mebibytes)],
-                         capture_output=True, text=True, check=True).stdout
-    ours = float(re.search(r"ExtractPayload\s+[\d.]+ s\s+(\d+) MiB/s", out).group(1))
-    cp = float(re.search(r"cp\s+[\d.]+ s\s+(\d+) MiB/s", out).group(1))
-    return ours, cp
-
-
 def row(figure, one_page, large, ratio, goal, met):
     print(f"{figure:<30} {one_page:>14} {large:>14} {ratio:>8} {goal:>9}  {'yes' if met else 'NO'}")
 
@@ -136,7 +129,7 @@ def main():
     finally:
         desktop.close()
         shutil.rmtree(work, ignore_errors=True)
-    copy, cp = copy_ratio(build, args.copy_mib)
+    copy, cp = run_all.payload_copy(build, args.copy_mib)
     shell_time, bare_time, _, _ = shell_startup_bench.compare(build, args.rounds)
 
     print(f"\n{'figure':<30} {'one-page':>14} {f'{args.large_mib} MiB app':>14} {'ratio':>8} "

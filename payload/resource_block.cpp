@@ -6,6 +6,7 @@
 #include "payload/ascii_text.h"
 #include "payload/payload_footer.h"
 #include "platform/file_stream.h"
+#include "platform/little_endian.h"
 #include "platform/memory_size.h"
 
 namespace velumbra {
@@ -13,14 +14,6 @@ namespace {
 
 constexpr char kTrailerMagic[8] = {'V', 'L', 'M', 'B', 'R', 'S', 'R', 'C'};
 constexpr std::int64_t kTrailerSize = 24;
-
-void PutU32(Bytes& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-void PutU64(Bytes& out, std::uint64_t value) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 std::uint64_t GetLittleEndian(const std::uint8_t* in, int size) {
   std::uint64_t value = 0;

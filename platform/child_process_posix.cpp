@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/child_process.h"
+#include "platform/spawn_arguments_posix.h"
 
 namespace velumbra::platform {
 
@@ -27,17 +28,12 @@ ChildProcess::ChildProcess(const std::string& executable, const std::vector<std:
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0)
     throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
-  std::vector<std::string> words{executable};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  argv.reserve(words.size() + 1);
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  const SpawnArguments spawn_arguments(executable, arguments);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], STDIN_FILENO);
-  const int result =
-      posix_spawn(&handles_->pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
+  const int result = posix_spawn(&handles_->pid, executable.c_str(), &actions, nullptr,
+                                 spawn_arguments.argv(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_ends[0]);
   if (result != 0) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/executable_replacement.h"
+#include "platform/spawn_arguments_posix.h"
 
 namespace velumbra::platform {
 namespace {
@@ -54,14 +55,10 @@ std::vector<std::string> ProcessArguments() {
 }
 
 void StartProcess(const std::string& executable, const std::vector<std::string>& arguments) {
-  std::vector<std::string> words{executable};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  argv.reserve(words.size() + 1);
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  const SpawnArguments spawn_arguments(executable, arguments);
   pid_t child = 0;
-  const int error = posix_spawn(&child, executable.c_str(), nullptr, nullptr, argv.data(), environ);
+  const int error =
+      posix_spawn(&child, executable.c_str(), nullptr, nullptr, spawn_arguments.argv(), environ);
   if (error != 0) Fail("cannot start " + executable, error);
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/file_stream.h"
+#include "platform/little_endian.h"
 #include "platform/utf8_path.h"
 #include "tools/packer/pack_errors.h"
 #include "tools/packer/png_pixels.h"
@@ -23,16 +24,6 @@ std::uint32_t U16(ByteView bytes, std::size_t at) {
 
 std::uint32_t U32(ByteView bytes, std::size_t at) {
   return U16(bytes, at) | (U16(bytes, at + 2) << 16);
-}
-
-void PutU16(Bytes& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void PutU32(Bytes& out, std::uint32_t value) {
-  PutU16(out, value & 0xFFFF);
-  PutU16(out, value >> 16);
 }
 
 std::string SizeText(std::uint32_t width, std::uint32_t height) {

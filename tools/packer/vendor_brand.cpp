@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "extras/application_icon.h"
+#include "platform/little_endian.h"
 #include "tools/packer/pack_errors.h"
 #include "tools/packer/pe_resource_section.h"
 #include "tools/packer/png_pixels.h"
@@ -13,11 +14,6 @@ namespace {
 
 // The shell's application icon: its window class, tray and About box load this group.
 constexpr char16_t kIconGroupName[] = u"MAINICON";
-
-void PutU16(Bytes& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
 
 std::uint32_t U16(const Bytes& bytes, std::size_t at) {
   if (at + 2 > bytes.size()) throw PackError("the shell executable's icon group is damaged");

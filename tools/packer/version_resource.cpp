@@ -6,21 +6,12 @@
 #include <utility>
 
 #include "extras/file_version.h"
+#include "platform/little_endian.h"
 #include "tools/packer/pack_errors.h"
 #include "tools/packer/utf16_text.h"
 
 namespace velumbra::packer {
 namespace {
-
-void PutU16(Bytes& out, std::uint32_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void PutU32(Bytes& out, std::uint32_t value) {
-  PutU16(out, value & 0xFFFF);
-  PutU16(out, value >> 16);
-}
 
 constexpr std::uint32_t kFixedInfoSignature = 0xFEEF04BD;
 constexpr std::size_t kFixedInfoSize = 52;

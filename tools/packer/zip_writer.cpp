@@ -10,6 +10,7 @@
 #include "payload/pkware_zip_cryptor.h"
 #include "payload/zip_format.h"
 #include "platform/ansi_codepage.h"
+#include "platform/little_endian.h"
 #include "tools/packer/pack_errors.h"
 
 namespace velumbra::packer {
@@ -24,18 +25,6 @@ constexpr std::uint16_t kVersionZip64 = 45;
 constexpr std::uint16_t kDosTime = 12 << 11;
 constexpr std::uint16_t kDosDate = ((2024 - 1980) << 9) | (1 << 5) | 1;
 
-void Put16(Bytes& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-void Put32(Bytes& out, std::uint32_t value) {
-  Put16(out, static_cast<std::uint16_t>(value));
-  Put16(out, static_cast<std::uint16_t>(value >> 16));
-}
-void Put64(Bytes& out, std::uint64_t value) {
-  Put32(out, static_cast<std::uint32_t>(value));
-  Put32(out, static_cast<std::uint32_t>(value >> 32));
-}
 void PutBytes(Bytes& out, std::string_view text) {
   out.insert(out.end(), text.begin(), text.end());
 }
@@ -169,23 +158,23 @@ void ZipWriter::AddEntry(std::string_view name, platform::Stream& data,
   const bool zip64 = force_zip64_ || WorstCompressedSize(size) >= kZip64Marker32;
   const bool descriptor = options.data_descriptor;
   Bytes header;
-  Put32(header, kLocalHeaderSignature);
-  Put16(header, zip64 ? kVersionZip64 : kVersionDefault);
-  Put16(header, record.flags);
-  Put16(header, record.method);
-  Put16(header, kDosTime);
-  Put16(header, kDosDate);
-  Put32(header, descriptor ? 0 : crc);
-  Put32(header, zip64 ? kZip64Marker32 : 0);  // compressed size, filled in below
-  Put32(header, zip64 ? kZip64Marker32 : (descriptor ? 0 : static_cast<std::uint32_t>(size)));
-  Put16(header, static_cast<std::uint16_t>(record.raw_name.size()));
-  Put16(header, zip64 ? 20 : 0);
+  PutU32(header, kLocalHeaderSignature);
+  PutU16(header, zip64 ? kVersionZip64 : kVersionDefault);
+  PutU16(header, record.flags);
+  PutU16(header, record.method);
+  PutU16(header, kDosTime);
+  PutU16(header, kDosDate);
+  PutU32(header, descriptor ? 0 : crc);
+  PutU32(header, zip64 ? kZip64Marker32 : 0);  // compressed size, filled in below
+  PutU32(header, zip64 ? kZip64Marker32 : (descriptor ? 0 : static_cast<std::uint32_t>(size)));
+  PutU16(header, static_cast<std::uint16_t>(record.raw_name.size()));
+  PutU16(header, zip64 ? 20 : 0);
   PutBytes(header, record.raw_name);
   if (zip64) {
-    Put16(header, kZip64ExtraId);
-    Put16(header, 16);
-    Put64(header, descriptor ? 0 : size);
-    Put64(header, 0);  // compressed size, filled in below
+    PutU16(header, kZip64ExtraId);
+    PutU16(header, 16);
+    PutU64(header, descriptor ? 0 : size);
+    PutU64(header, 0);  // compressed size, filled in below
   }
   out_.Write(header.data(), header.size());
 
@@ -194,24 +183,24 @@ void ZipWriter::AddEntry(std::string_view name, platform::Stream& data,
 
   if (descriptor) {
     Bytes trailer;
-    Put32(trailer, kDataDescriptorSignature);
-    Put32(trailer, crc);
+    PutU32(trailer, kDataDescriptorSignature);
+    PutU32(trailer, crc);
     if (zip64) {
-      Put64(trailer, record.compressed_size);
-      Put64(trailer, size);
+      PutU64(trailer, record.compressed_size);
+      PutU64(trailer, size);
     } else {
-      Put32(trailer, static_cast<std::uint32_t>(record.compressed_size));
-      Put32(trailer, static_cast<std::uint32_t>(size));
+      PutU32(trailer, static_cast<std::uint32_t>(record.compressed_size));
+      PutU32(trailer, static_cast<std::uint32_t>(size));
     }
     out_.Write(trailer.data(), trailer.size());
   } else {
     Bytes patch;
     const auto base = static_cast<std::int64_t>(record.local_header_offset);
     if (zip64) {
-      Put64(patch, record.compressed_size);
+      PutU64(patch, record.compressed_size);
       out_.Seek(base + static_cast<std::int64_t>(kLocalHeaderSize + record.raw_name.size() + 12));
     } else {
-      Put32(patch, static_cast<std::uint32_t>(record.compressed_size));
+      PutU32(patch, static_cast<std::uint32_t>(record.compressed_size));
       out_.Seek(base + 18);
     }
     out_.Write(patch.data(), patch.size());
@@ -266,36 +255,36 @@ void ZipWriter::WriteCentralRecord(const CentralRecord& record) {
   // The zip64 extra holds, in this order, exactly the fields saturated in the header.
   Bytes extra;
   auto needs = [&](std::uint64_t value) { return force_zip64_ || value >= kZip64Marker32; };
-  if (needs(record.uncompressed_size)) Put64(extra, record.uncompressed_size);
-  if (needs(record.compressed_size)) Put64(extra, record.compressed_size);
-  if (needs(record.local_header_offset)) Put64(extra, record.local_header_offset);
+  if (needs(record.uncompressed_size)) PutU64(extra, record.uncompressed_size);
+  if (needs(record.compressed_size)) PutU64(extra, record.compressed_size);
+  if (needs(record.local_header_offset)) PutU64(extra, record.local_header_offset);
   auto field = [&](std::uint64_t value) {
     return needs(value) ? kZip64Marker32 : Saturate32(value);
   };
   const std::uint16_t version = extra.empty() ? kVersionDefault : kVersionZip64;
 
   Bytes header;
-  Put32(header, kCentralHeaderSignature);
-  Put16(header, version);  // made by: MS-DOS attributes
-  Put16(header, version);
-  Put16(header, record.flags);
-  Put16(header, record.method);
-  Put16(header, kDosTime);
-  Put16(header, kDosDate);
-  Put32(header, record.crc32);
-  Put32(header, field(record.compressed_size));
-  Put32(header, field(record.uncompressed_size));
-  Put16(header, static_cast<std::uint16_t>(record.raw_name.size()));
-  Put16(header, static_cast<std::uint16_t>(extra.empty() ? 0 : extra.size() + 4));
-  Put16(header, 0);  // comment
-  Put16(header, 0);  // disk
-  Put16(header, 0);  // internal attributes
-  Put32(header, 0);  // external attributes
-  Put32(header, field(record.local_header_offset));
+  PutU32(header, kCentralHeaderSignature);
+  PutU16(header, version);  // made by: MS-DOS attributes
+  PutU16(header, version);
+  PutU16(header, record.flags);
+  PutU16(header, record.method);
+  PutU16(header, kDosTime);
+  PutU16(header, kDosDate);
+  PutU32(header, record.crc32);
+  PutU32(header, field(record.compressed_size));
+  PutU32(header, field(record.uncompressed_size));
+  PutU16(header, static_cast<std::uint16_t>(record.raw_name.size()));
+  PutU16(header, static_cast<std::uint16_t>(extra.empty() ? 0 : extra.size() + 4));
+  PutU16(header, 0);  // comment
+  PutU16(header, 0);  // disk
+  PutU16(header, 0);  // internal attributes
+  PutU32(header, 0);  // external attributes
+  PutU32(header, field(record.local_header_offset));
   PutBytes(header, record.raw_name);
   if (!extra.empty()) {
-    Put16(header, kZip64ExtraId);
-    Put16(header, static_cast<std::uint16_t>(extra.size()));
+    PutU16(header, kZip64ExtraId);
+    PutU16(header, static_cast<std::uint16_t>(extra.size()));
     header.insert(header.end(), extra.begin(), extra.end());
   }
   out_.Write(header.data(), header.size());
@@ -308,30 +297,30 @@ void ZipWriter::WriteEndRecords(std::uint64_t directory_offset, std::uint64_t di
   Bytes end;
   if (zip64) {
     const auto record_offset = static_cast<std::uint64_t>(out_.Position());
-    Put32(end, kZip64EndOfCentralDirSignature);
-    Put64(end, kZip64EndOfCentralDirSize - 12);  // size of the rest of the record
-    Put16(end, kVersionZip64);
-    Put16(end, kVersionZip64);
-    Put32(end, 0);  // this disk
-    Put32(end, 0);  // disk of the directory
-    Put64(end, count);
-    Put64(end, count);
-    Put64(end, directory_size);
-    Put64(end, directory_offset);
-    Put32(end, kZip64LocatorSignature);
-    Put32(end, 0);
-    Put64(end, record_offset);
-    Put32(end, 1);  // number of disks
+    PutU32(end, kZip64EndOfCentralDirSignature);
+    PutU64(end, kZip64EndOfCentralDirSize - 12);  // size of the rest of the record
+    PutU16(end, kVersionZip64);
+    PutU16(end, kVersionZip64);
+    PutU32(end, 0);  // this disk
+    PutU32(end, 0);  // disk of the directory
+    PutU64(end, count);
+    PutU64(end, count);
+    PutU64(end, directory_size);
+    PutU64(end, directory_offset);
+    PutU32(end, kZip64LocatorSignature);
+    PutU32(end, 0);
+    PutU64(end, record_offset);
+    PutU32(end, 1);  // number of disks
   }
   const std::uint16_t short_count = zip64 ? kZip64Marker16 : static_cast<std::uint16_t>(count);
-  Put32(end, kEndOfCentralDirSignature);
-  Put16(end, 0);
-  Put16(end, 0);
-  Put16(end, short_count);
-  Put16(end, short_count);
-  Put32(end, zip64 ? kZip64Marker32 : static_cast<std::uint32_t>(directory_size));
-  Put32(end, zip64 ? kZip64Marker32 : static_cast<std::uint32_t>(directory_offset));
-  Put16(end, 0);  // comment
+  PutU32(end, kEndOfCentralDirSignature);
+  PutU16(end, 0);
+  PutU16(end, 0);
+  PutU16(end, short_count);
+  PutU16(end, short_count);
+  PutU32(end, zip64 ? kZip64Marker32 : static_cast<std::uint32_t>(directory_size));
+  PutU32(end, zip64 ? kZip64Marker32 : static_cast<std::uint32_t>(directory_offset));
+  PutU16(end, 0);  // comment
   out_.Write(end.data(), end.size());
 }
 
