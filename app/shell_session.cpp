@@ -28,14 +28,19 @@ constexpr const char* kApplicationStyle = "Sky";
 
 // In content mode the executable's payload becomes the archive the server reads, kept open in
 // `copied` (a large one is written on `background` while its payload is served from the
-// executable); the main browser's folder gets the engine's loader library. A development run
-// serves its folder as it is: nothing to copy.
-void CopyContentAndPrepareEngine(const OptionSet& options, const StartupValues& values,
-                                 CopiedArchive& copied, ArchiveCopy* background) {
+// executable). A development run serves its folder as it is: nothing to copy.
+void CopyContent(const OptionSet& options, const StartupValues& values, CopiedArchive& copied,
+                 ArchiveCopy* background) {
   std::string ignored_message;  // a failed copy shows as pages that do not load
   if (!values.development)
     ExtractUIZip(options.EX_is_URL, values.executable_path, values.archive_path, ignored_message,
                  &copied, background);
+}
+
+// The content, then the main browser's folder with the engine's loader library.
+void CopyContentAndPrepareEngine(const OptionSet& options, const StartupValues& values,
+                                 CopiedArchive& copied, ArchiveCopy* background) {
+  CopyContent(options, values, copied, background);
   PrepareEngineFolder(values.engine_folder);
 }
 
@@ -136,11 +141,13 @@ void ShellSession::RunMainWindow(const OptionSet& options, const StartupValues& 
 void ShellSession::StartUp(const OptionSet& options, const StartupValues& values,
                            TDataModule_WebServer& web_server, CopiedArchive& copied_archive,
                            ArchiveCopy& archive_copy) {
-  // The single browser's engine starts beside the copy and the server; tab pages start theirs
-  // after the first showing, on another profile.
+  // The single browser's engine starts beside the copy and the server, from the engine folder
+  // (where the Windows loader is written); tab pages start theirs after the first showing, on
+  // another profile.
+  PrepareEngineFolder(values.engine_folder);
   if (!options.EX_is_URL && !options.EX_TabStyle)
     toolkit_.StartEngine(values.engine_folder, options.EX_InprivateMode);
-  CopyContentAndPrepareEngine(options, values, copied_archive, &archive_copy);
+  CopyContent(options, values, copied_archive, &archive_copy);
   const bool listening =
       StartServer(web_server, options, values, *messages_, [this] { toolkit_.QuitSoon(); });
   form_->FormCreate(StartUrl(options, web_server), listening);

@@ -2460,6 +2460,11 @@ class WindowsShellEngineTest(PackagedAppTest):
         environment = next(l for l in lines if l.startswith("Environment folder="))
         self.assertIn("\\Velumbra_Child\\", environment)
         self.assertIn("CreateController private=0", lines)
+        # The environment started early is the one the controller comes from: one on the folder,
+        # with the control's options, so the runtime refused nothing.
+        self.assertEqual([l for l in lines if l.startswith("Environment ")], [environment])
+        self.assertTrue(environment.endswith(" exclusive=0"), environment)
+        self.assertLess(lines.index(environment), lines.index("CreateController private=0"))
         settings = [l for l in lines if l.startswith(("Settings.", "DefaultDownload", "AddHostObject"))]
         self.assertEqual(settings, [
             "Settings.IsStatusBarEnabled=0", "Settings.IsSwipeNavigationEnabled=0",

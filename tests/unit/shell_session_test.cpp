@@ -156,12 +156,16 @@ TEST_F(ShellSessionTest, TheSingleBrowsersEngineStartsBeforeTheContentAndTheServ
     platform_.options.EX_is_URL = c.url_mode;
     platform_.options.EX_InprivateMode = c.private_mode;
     std::filesystem::remove_all(platform::PathFromUtf8(Values().data_folder));
+    std::filesystem::remove_all(platform::PathFromUtf8(folder));
     const std::size_t servers_before = platform_.server.started_urls.size();
     std::optional<std::size_t> servers_then;
     std::optional<bool> content_then;
+    std::optional<bool> engine_folder_then;
     toolkit.on_start_engine = [&] {
       servers_then = platform_.server.started_urls.size() - servers_before;
       content_then = std::filesystem::exists(platform::PathFromUtf8(Values().archive_path));
+      // Where the Windows loader library is written, so the engine can start through it.
+      engine_folder_then = std::filesystem::exists(platform::PathFromUtf8(folder));
     };
     toolkit.while_running = [&toolkit] { toolkit.QuitSoon(); };
     EXPECT_EQ(Run(toolkit), 0);
@@ -169,6 +173,7 @@ TEST_F(ShellSessionTest, TheSingleBrowsersEngineStartsBeforeTheContentAndTheServ
     if (!c.started.empty()) {
       EXPECT_EQ(servers_then, 0u);
       EXPECT_EQ(content_then, false);
+      EXPECT_EQ(engine_folder_then, true);
     }
   }
 }

@@ -18,6 +18,7 @@
 #include "toolkit/win32/hotkeys_win32.h"
 #include "toolkit/win32/main_window_win32.h"
 #include "toolkit/win32/tray_icon_win32.h"
+#include "toolkit/win32/web_view_win32.h"
 #include "toolkit/win32/win32_frame_rules.h"
 #include "toolkit/win32/window_base_win32.h"
 
@@ -195,7 +196,16 @@ class Win32DesktopToolkit final : public DesktopToolkit, public InstanceWindows 
     auto view = CreateWin32MainWindow(application_window_->handle(), style_name,
                                       BrowserEngine(engine_loader_path), [this] { RunUiTasks(); });
     main_window_ = Win32MainWindowHandle(*view);
+    engine_loader_path_ = engine_loader_path;
     return view;
+  }
+
+  // The single browser's environment is made, through the loader its window uses and with
+  // the shared folder access it asks for, while the content and the server are made ready;
+  // its control takes it over. Private mode is the controller's option, not the environment's.
+  void StartEngine(const std::string& profile_folder, bool /*private_mode*/) override {
+    if (engine_loader_path_.empty()) return;
+    StartWebView2EnvironmentEarly(BrowserEngine(engine_loader_path_), profile_folder, false);
   }
 
   // The engine through the loader in the main browser's engine folder, where the session
@@ -304,6 +314,7 @@ class Win32DesktopToolkit final : public DesktopToolkit, public InstanceWindows 
   std::unique_ptr<ApplicationWindow> application_window_;
   // Set on the UI thread, read by the threads that post message 1030.
   std::atomic<HWND> main_window_ = nullptr;
+  std::string engine_loader_path_;  // the main window's browsers'
   std::mutex ui_tasks_mutex_;
   std::deque<std::function<void()>> ui_tasks_;
   Win32GlobalAtoms global_atoms_;

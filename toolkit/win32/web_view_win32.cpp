@@ -109,6 +109,17 @@ class EngineNewWindowRequest final : public NewWindowRequest {
   bool opened_ = false;
 };
 
+// The options every environment of the shell is made with: an early start and the control
+// that takes it over must agree, or the runtime refuses the second on the folder.
+ComPtr<wv::ICoreWebView2EnvironmentOptions> EnvironmentOptionsFor(bool exclusive) {
+  auto options =
+      ComPtr<wv::ICoreWebView2EnvironmentOptions>::Adopt(wv::EnvironmentOptions::Create());
+  Check(Require(options.As<wv::ICoreWebView2EnvironmentOptions2>(), "Environment options")
+            ->put_ExclusiveUserDataFolderAccess(exclusive ? TRUE : FALSE),
+        "Environment options");
+  return options;
+}
+
 class WebView2BrowserControl final : public Win32BrowserControl {
  public:
   WebView2BrowserControl(HWND parent, const RECT& bounds, WebView2Engine engine)
@@ -180,11 +191,7 @@ class WebView2BrowserControl final : public Win32BrowserControl {
       return;
     }
     engine_.require_supported_runtime();
-    auto options =
-        ComPtr<wv::ICoreWebView2EnvironmentOptions>::Adopt(wv::EnvironmentOptions::Create());
-    Check(Require(options.As<wv::ICoreWebView2EnvironmentOptions2>(), "Environment options")
-              ->put_ExclusiveUserDataFolderAccess(exclusive_ ? TRUE : FALSE),
-          "Environment options");
+    const auto options = EnvironmentOptionsFor(exclusive_);
     const unsigned activation = ++activation_;
     auto alive = alive_;
     auto completed = MakeCallback<wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
@@ -720,6 +727,23 @@ void EngineNewWindowRequest::OpenIn(BrowserControl& control) {
 }
 
 }  // namespace
+
+void StartWebView2EnvironmentEarly(const WebView2Engine& engine, const std::string& folder,
+                                   bool exclusive) {
+  // The environment outlives any one control: the thread stays in the apartment.
+  if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return;
+  try {
+    engine.require_supported_runtime();
+    const auto options = EnvironmentOptionsFor(exclusive);
+    ReserveWebView2Environment(
+        folder, exclusive,
+        [&](wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+          return engine.create_environment(folder, options.get(), handler);
+        });
+  } catch (const std::exception&) {
+    // The control's own activation meets the same trouble and reports it.
+  }
+}
 
 WebView2Engine LoaderEngine(const std::string& loader_path) {
   WebView2Engine engine;

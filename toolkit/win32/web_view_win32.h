@@ -47,6 +47,13 @@ struct WebView2Engine {
 // values' engine_loader_path), loaded at the first activation; icons from the resources.
 WebView2Engine LoaderEngine(const std::string& loader_path);
 
+// Starts, through `engine`, the environment a control on `folder` with `exclusive` access will
+// use, before any control exists (UI thread only); the first such control takes it over, made
+// or still being made. Nothing starts when the runtime is missing or too old, or the start
+// fails: the control's activation then meets that and reports it as before.
+void StartWebView2EnvironmentEarly(const WebView2Engine& engine, const std::string& folder,
+                                   bool exclusive);
+
 std::unique_ptr<Win32BrowserControl> CreateWin32BrowserControl(HWND parent, const RECT& bounds,
                                                                WebView2Engine engine);
 

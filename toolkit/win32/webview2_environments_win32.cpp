@@ -20,6 +20,7 @@ struct SharedEnvironment {
   bool reports_exit = false;
   std::vector<EnvironmentReady> waiting;
   int users = 0;
+  bool reserved = false;  // started ahead of its first control, which takes this count over
 };
 
 // Only the UI thread, which runs every engine call and callback, touches these.
@@ -82,6 +83,30 @@ void Created(const std::string& folder, unsigned id, HRESULT result,
   for (const EnvironmentReady& ready : waiting) ready(outcome, environment);
 }
 
+// Enters `folder` in the table with one user and starts its environment: the entry's id, or 0
+// when the start failed at once.
+unsigned StartShared(const std::string& folder, bool exclusive, const EnvironmentStart& start,
+                     EnvironmentReady ready) {
+  auto& table = Table();
+  const unsigned id = ++table.last_id;
+  SharedEnvironment& shared = table.in_use[folder];
+  shared.id = id;
+  shared.exclusive = exclusive;
+  shared.users = 1;
+  shared.waiting.push_back(std::move(ready));
+  auto completed = wv::MakeCallback<wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                                    HRESULT, wv::ICoreWebView2Environment*>(
+      [folder, id](HRESULT result, wv::ICoreWebView2Environment* environment) {
+        Created(folder, id, result, environment);
+        return S_OK;
+      });
+  if (FAILED(start(completed.get()))) {
+    table.in_use.erase(folder);
+    return 0;
+  }
+  return id;
+}
+
 }  // namespace
 
 WebView2EnvironmentUse::~WebView2EnvironmentUse() {
@@ -105,7 +130,11 @@ std::unique_ptr<WebView2EnvironmentUse> AcquireWebView2Environment(const std::st
     if (shared.exclusive != exclusive) {
       throw std::logic_error("The browsers on one profile folder must share its options");
     }
-    ++shared.users;
+    if (shared.reserved) {
+      shared.reserved = false;
+    } else {
+      ++shared.users;
+    }
     auto use = std::make_unique<WebView2EnvironmentUse>(folder, shared.id);
     if (shared.environment) {
       const auto environment = shared.environment;
@@ -115,25 +144,21 @@ std::unique_ptr<WebView2EnvironmentUse> AcquireWebView2Environment(const std::st
     }
     return use;
   }
-  const unsigned id = ++table.last_id;
-  SharedEnvironment& shared = table.in_use[folder];
-  shared.id = id;
-  shared.exclusive = exclusive;
-  shared.users = 1;
-  shared.waiting.push_back(std::move(ready));
-  auto use = std::make_unique<WebView2EnvironmentUse>(folder, id);
-  auto completed = wv::MakeCallback<wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-                                    HRESULT, wv::ICoreWebView2Environment*>(
-      [folder, id](HRESULT result, wv::ICoreWebView2Environment* environment) {
-        Created(folder, id, result, environment);
-        return S_OK;
-      });
-  const HRESULT started = start(completed.get());
-  if (FAILED(started)) {
-    table.in_use.erase(folder);
-    return nullptr;
+  const unsigned id = StartShared(folder, exclusive, start, std::move(ready));
+  if (id == 0) return nullptr;
+  return std::make_unique<WebView2EnvironmentUse>(folder, id);
+}
+
+void ReserveWebView2Environment(const std::string& folder, bool exclusive,
+                                const EnvironmentStart& start) {
+  auto& in_use = Table().in_use;
+  if (in_use.contains(folder)) return;
+  const unsigned id = StartShared(folder, exclusive, start,
+                                  [](HRESULT, const ComPtr<wv::ICoreWebView2Environment>&) {});
+  // A start that failed at once, or whose failure came back already, left nothing to reserve.
+  if (const auto found = in_use.find(folder); found != in_use.end() && found->second.id == id) {
+    found->second.reserved = true;
   }
-  return use;
 }
 
 bool WebView2EnvironmentHolds(const std::string& folder) {

@@ -46,6 +46,12 @@ std::unique_ptr<WebView2EnvironmentUse> AcquireWebView2Environment(const std::st
                                                                    const EnvironmentStart& start,
                                                                    EnvironmentReady ready);
 
+// Starts the environment of `folder` before any control asks for it; the first control that
+// acquires it takes it over, made or still being made, and shares it from then on. Nothing
+// when the folder has one already, or when `start` fails at once.
+void ReserveWebView2Environment(const std::string& folder, bool exclusive,
+                                const EnvironmentStart& start);
+
 // True while an environment of this process on `folder` has not reported the end of its
 // browser process (only environments that report it count).
 bool WebView2EnvironmentHolds(const std::string& folder);

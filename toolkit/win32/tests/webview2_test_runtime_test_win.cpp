@@ -346,6 +346,50 @@ TEST_F(WebView2TestRuntimeTest, ANewControlTakesTheRequestOverAsThePagesWindow) 
   window.reset();
 }
 
+// The single browser's environment starts before its control exists, while the content and
+// the server are made ready. The control takes it over, made or still being made: one
+// environment on the folder, with the control's options, asked for before any controller.
+TEST_F(WebView2TestRuntimeTest, TheControlTakesOverTheEnvironmentStartedEarlyOnItsFolder) {
+  struct Case {
+    const char* what;
+    bool made_before_activation;
+  };
+  const Case cases[] = {{"still being made", false}, {"already made", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder profile;
+    const std::string folder = platform::PathToUtf8(profile.path());
+    const std::size_t before = runtime_->Journal().size();
+    auto since_start = [&] { return Lines(runtime_->Journal().substr(before)); };
+    StartWebView2EnvironmentEarly(LoaderEngine(LoaderPath()), folder, false);
+    const std::string environment = "Environment folder=" + folder + " exclusive=0";
+    EXPECT_EQ(since_start(), std::vector<std::string>{environment});
+    if (c.made_before_activation) {
+      ASSERT_TRUE(Pump([&] {
+        const auto lines = since_start();
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+          return line.rfind("BrowserProcessStarted folder=", 0) == 0;
+        });
+      }));
+    }
+
+    control_ = CreateWin32BrowserControl(parent_, RECT{0, 0, 800, 600}, LoaderEngine(LoaderPath()));
+    control_->SetDataFolder(folder);
+    ActivateOnStartPage(BrowserEvents{});
+
+    const auto journal = since_start();
+    EXPECT_EQ(
+        std::count_if(journal.begin(), journal.end(),
+                      [](const std::string& line) { return line.rfind("Environment ", 0) == 0; }),
+        1)
+        << ::testing::PrintToString(journal);
+    const auto controller = std::find(journal.begin(), journal.end(), "CreateController private=0");
+    EXPECT_NE(controller, journal.end()) << ::testing::PrintToString(journal);
+    EXPECT_LT(std::find(journal.begin(), journal.end(), environment), controller);
+    EXPECT_TRUE(Contains(journal, "Fetched=200 " + start_url_));
+  }
+}
+
 // A shell under test runs in a process of its own: its engine takes commands from a file the
 // test appends to and writes its journal to a file the test reads.
 TEST_F(WebView2TestRuntimeTest, CommandsComeFromAFileAndTheJournalGoesToOne) {
@@ -398,6 +442,32 @@ TEST(WebView2TestRuntimeTooOldTest, AnOlderRuntimeIsNotStarted) {
     EXPECT_STREQ(error.what(), "WebView2 Runtime 111.0.1661.44 or higher is required");
   }
   EXPECT_FALSE(control->IsActive());
+  EXPECT_EQ(runtime.Journal().size(), before);
+  control.reset();
+  ::DestroyWindow(parent);
+}
+
+// An early start on a runtime the shell refuses starts nothing and raises nothing: the
+// control's activation says what is missing, as it does without one.
+TEST(WebView2TestRuntimeTooOldTest, AnEarlyStartLeavesAnOlderRuntimeToTheActivation) {
+  if (RealRuntimeRegistered()) GTEST_SKIP() << "a WebView2 runtime is registered here";
+  InstalledTestRuntime runtime("111.0.1661.43");
+  TestFolder profile;
+  const std::string folder = platform::PathToUtf8(profile.path());
+  HWND parent = ::CreateWindowExW(0, L"STATIC", L"parent", 0, 0, 0, 100, 100, HWND_MESSAGE, nullptr,
+                                  nullptr, nullptr);
+  const std::size_t before = runtime.Journal().size();
+  EXPECT_NO_THROW(StartWebView2EnvironmentEarly(LoaderEngine(LoaderPath()), folder, false));
+  EXPECT_EQ(runtime.Journal().size(), before);
+  auto control =
+      CreateWin32BrowserControl(parent, RECT{0, 0, 100, 100}, LoaderEngine(LoaderPath()));
+  control->SetDataFolder(folder);
+  try {
+    control->SetActive(true);
+    ADD_FAILURE() << "an older runtime was started";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "WebView2 Runtime 111.0.1661.44 or higher is required");
+  }
   EXPECT_EQ(runtime.Journal().size(), before);
   control.reset();
   ::DestroyWindow(parent);
