@@ -23,14 +23,15 @@ std::optional<HttpReply> ServerReplyFor(std::string_view base_path, const HttpRe
   if (IsMalformed(request)) return PlainTextReply(400, "Bad Request");
   if (std::optional<HttpReply> refusal = RefusalOfHead(request)) return refusal;
   if (!request.path.starts_with(base_path)) return PlainTextReply(404, "Not Found");
-  // Waiting work whose client has gone (or a server that stops) asks no handler.
-  if (!StillWanted(request)) return PlainTextReply(503, "Service Unavailable");
   return std::nullopt;
 }
 
 HttpReply ReplyWithoutHeaders(std::string_view base_path, const RequestHandlerFunction& handler,
                               const HttpRequest& request) {
   if (std::optional<HttpReply> reply = ServerReplyFor(base_path, request)) return std::move(*reply);
+  // Waiting work whose client has gone (or a server that stops) asks no handler. An answer
+  // from memory does not wait, so only this path asks (it costs a look at the socket).
+  if (!StillWanted(request)) return PlainTextReply(503, "Service Unavailable");
   try {
     return handler(request);
   } catch (const std::exception& error) {
