@@ -33,16 +33,19 @@ TEST(AppDataFolderTest, FollowsTheExecutablesFolderNotItsName) {
   EXPECT_EQ(ExecutableFolderText(Native("/apps/one/app.exe")), Native("/apps/one/"));
 }
 
+// A package as the packer lays it out: a 100-byte image, the payload, then its footer.
+void WritePackageFile(const std::string& path, const Bytes& payload) {
+  const Bytes image(100, 0x4D);
+  Bytes file = image;
+  file.insert(file.end(), payload.begin(), payload.end());
+  const FooterBytes footer = EncodePayloadFooter(MakePayloadFooter(100, payload.size()));
+  file.insert(file.end(), footer.begin(), footer.end());
+  testing::WriteFile(path, file);
+}
+
 class ReplaceContentArchiveTest : public ::testing::Test {
  protected:
-  void WritePackage(const Bytes& payload) {
-    const Bytes image(100, 0x4D);
-    Bytes file = image;
-    file.insert(file.end(), payload.begin(), payload.end());
-    const FooterBytes footer = EncodePayloadFooter(MakePayloadFooter(100, payload.size()));
-    file.insert(file.end(), footer.begin(), footer.end());
-    testing::WriteFile(exe_, file);
-  }
+  void WritePackage(const Bytes& payload) { WritePackageFile(exe_, payload); }
   std::size_t FilesInFolder() const {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_.path()), {}));
   }
@@ -180,14 +183,7 @@ class StampedArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(folder_.path() / "temp"); }
 
-  void WritePackage(const Bytes& payload) {
-    const Bytes image(100, 0x4D);
-    Bytes file = image;
-    file.insert(file.end(), payload.begin(), payload.end());
-    const FooterBytes footer = EncodePayloadFooter(MakePayloadFooter(100, payload.size()));
-    file.insert(file.end(), footer.begin(), footer.end());
-    testing::WriteFile(exe_, file);
-  }
+  void WritePackage(const Bytes& payload) { WritePackageFile(exe_, payload); }
   // One start: what it serves, read through the window the server reads.
   Bytes Start(ArchiveCopy* background = nullptr) {
     CopiedArchive copied;
