@@ -11,18 +11,39 @@ jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-20}
 passed=0
 failed=0
+failed_names=()
+failed_logs=()
+log_dir=build/test-logs
+mkdir -p "$log_dir"
 
 step() { printf '\n=== %s\n' "$*"; }
 run_suite() {  # name, command...
   local name=$1
   shift
   step "$name"
-  if "$@"; then
+  local started=$SECONDS
+  local log
+  log="$log_dir/$(printf '%02d' $((passed + failed))).log"
+  if "$@" 2>&1 | tee "$log"; then
     passed=$((passed + 1))
+    echo "passed: $name ($((SECONDS - started)) s)"
   else
     failed=$((failed + 1))
-    echo "FAILED: $name"
+    failed_names+=("$name")
+    failed_logs+=("$log")
+    echo "FAILED: $name ($((SECONDS - started)) s)"
   fi
+}
+# Fuzzers print a line per finding; their log is shown only when they fail, so that the end of
+# the run's output stays the summary.
+run_quiet() {  # log, command...
+  local log=$1
+  shift
+  if "$@" >"$log" 2>&1; then
+    return 0
+  fi
+  tail -n 60 "$log"
+  return 1
 }
 
 step "build: linux"
@@ -84,13 +105,21 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     corpus="build/fuzz/corpus/$(basename "$target")"
     mkdir -p "$corpus"
     run_suite "fuzz $(basename "$target") ${fuzz_seconds}s" \
-      "$target" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
-      "$corpus"
+      run_quiet "build/fuzz/$(basename "$target").log" "$target" -max_total_time="$fuzz_seconds" \
+      -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "$corpus"
   done
 fi
 
 wineserver_bin=/usr/lib/wine/wineserver64
 [ -x "$wineserver_bin" ] && "$wineserver_bin" -k 2>/dev/null || true
 echo
-echo "suites: $passed passed, $failed failed"
+echo "suites: $passed passed, $failed failed, $((SECONDS / 60)) min in all"
+# The end of a failed suite's own output, again, since a run's log is often read from its end.
+for i in "${!failed_names[@]}"; do
+  printf '\n--- end of "%s" (%s)\n' "${failed_names[$i]}" "${failed_logs[$i]}"
+  tail -n 40 "${failed_logs[$i]}"
+done
+for name in "${failed_names[@]}"; do
+  echo "  failed: $name"
+done
 [ "$failed" -eq 0 ]
