@@ -22,10 +22,6 @@ Buffer ZeroPaddedCopy(ByteView bytes) {
   return buffer;
 }
 
-ByteView AsBytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 std::string_view AsText(ByteView bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }

@@ -15,6 +15,7 @@ import re
 import shutil
 import signal
 import socket
+import stat
 import struct
 import subprocess
 import sys
@@ -1347,6 +1348,12 @@ class LinuxDevelopmentTest(DesktopTest):
         self.wait_for_output(log, r"^velumbra: script error in http://localhost:\d+/Velumbra/\d+/"
                              r"index\.html: .*notDefinedAnywhere", "the page's script error")
         [shell] = self.shells_of(dev)
+        # The options document handed to the shell may hold the exit password: only its owner
+        # reads it.
+        [document] = [argument.split("=", 1)[1] for argument in
+                      Path(f"/proc/{shell}/cmdline").read_bytes().decode().split("\0")
+                      if argument.startswith("--velumbra-dev-options=")]
+        self.assertEqual(stat.S_IMODE(os.stat(document).st_mode), 0o600)
 
         # An editor writing the page in two steps gives one reload, within a second.
         started = time.monotonic()

@@ -7,10 +7,6 @@
 namespace velumbra {
 namespace {
 
-ByteView AsBytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 // Reference values published with lookup3.c's self test.
 TEST(PathHashTest, HashLittleMatchesLookup3ReferenceValues) {
   EXPECT_EQ(HashLittle(AsBytes(""), 0), 0xDEADBEEFu);

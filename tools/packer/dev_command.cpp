@@ -4,7 +4,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 
@@ -14,6 +13,7 @@
 #include "platform/child_process.h"
 #include "platform/file_stream.h"
 #include "platform/folder_watcher.h"
+#include "platform/private_file.h"
 #include "platform/utf8_path.h"
 #include "tools/packer/change_debounce.h"
 #include "tools/packer/options_check.h"
@@ -68,7 +68,9 @@ std::string Absolute(const std::string& path) {
 }
 
 // Where the shell finds the current options document; a new name for every start, so a
-// shell still reading the last one never sees a half-written file.
+// shell still reading the last one never sees a half-written file. The document may hold the
+// exit password, so only its owner may read it, and it is created new in the shared temporary
+// folder: never written through a file or link someone placed under its name.
 class OptionsDocumentFiles {
  public:
   OptionsDocumentFiles() {
@@ -85,7 +87,7 @@ class OptionsDocumentFiles {
   std::string Write(const std::string& document) {
     const fs::path file =
         fs::temp_directory_path() / (stem_ + std::to_string(written_.size()) + ".json");
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << document;
+    platform::WritePrivateFile(platform::PathToUtf8(file), AsBytes(document));
     written_.push_back(file);
     return platform::PathToUtf8(file);
   }

@@ -96,7 +96,7 @@ std::string SealedOptionsWithUpdateKey(const PackRequest& request,
 
 // Puts the sealed configuration where the target's shell looks for it.
 void PlaceUserData(ShellImage& shell, const std::string& sealed) {
-  const ByteView data(reinterpret_cast<const std::uint8_t*>(sealed.data()), sealed.size());
+  const ByteView data = AsBytes(sealed);
   if (shell.target == ShellTarget::kWindows) {
     WritePeRcData(shell.image, "USER_DATA", data, settings::kUserDataCapacity);
   } else {

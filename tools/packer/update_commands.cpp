@@ -85,9 +85,7 @@ void GenerateUpdateKeys(const std::string& private_key_path, const std::string& 
   const platform::EcP256KeyPair key = platform::GenerateEcP256KeyPair();
   const std::string private_pem = PrivateKeyPem(key);
   try {
-    platform::WritePrivateFile(
-        private_key_path,
-        ByteView(reinterpret_cast<const std::uint8_t*>(private_pem.data()), private_pem.size()));
+    platform::WritePrivateFile(private_key_path, AsBytes(private_pem));
   } catch (const std::runtime_error& failure) {
     throw PackError(failure.what());
   }
