@@ -74,6 +74,15 @@ std::wstring TextOf(HWND window) {
   return text;
 }
 
+// A top-level window's caption as the window manager keeps it: no message goes to the window's
+// thread, so a thread that is busy for a moment (or that Wine takes for hung and answers no
+// SMTO_ABORTIFHUNG message from) cannot make a wait miss a window that is there.
+std::wstring TitleOf(HWND window) {
+  wchar_t title[512] = {};
+  const int length = ::InternalGetWindowText(window, title, 512);
+  return std::wstring(title, length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
 std::wstring ClassOf(HWND window) {
   wchar_t name[256] = {};
   ::GetClassNameW(window, name, 256);
@@ -176,7 +185,7 @@ int Wait(const std::wstring& image, const std::wstring& window_class, const std:
     for (HWND window : TopLevelWindowsOf(image)) {
       if (!hidden_too && !::IsWindowVisible(window)) continue;
       if (ClassOf(window) != window_class) continue;
-      if (title != L"*" && TextOf(window) != title) continue;
+      if (title != L"*" && TitleOf(window) != title) continue;
       Print(DescribeTopLevel(window));
       return 0;
     }

@@ -100,10 +100,12 @@ class WineWindows:
 
     def wait(self, image, window_class, title="*", timeout=60, hidden=False):
         args = ["wait", image, window_class, title, int(timeout * 1000)] + (["hidden"] if hidden else [])
+        started = time.monotonic()
         code, found = self.probe(*args, timeout=timeout + 60)
         if code != 0 or not found:
-            raise AssertionError(f"no window {window_class!r} {title!r} of {image} within {timeout} s:"
-                                 f" {self.windows(image)}")
+            raise AssertionError(f"no window {window_class!r} {title!r} of {image} within {timeout} s"
+                                 f" (the probe ended with {code:#x} after"
+                                 f" {time.monotonic() - started:.1f} s): {self.windows(image)}")
         return found[0]
 
     def wait_for(self, image, condition, what, timeout=60):
