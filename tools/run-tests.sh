@@ -100,7 +100,7 @@ run_suite "front-end builds end-to-end" /usr/bin/python3 tests/e2e/frontend_buil
 if [ "$fuzz_seconds" -gt 0 ]; then
   step "build: fuzz targets"
   cmake --preset fuzz >/dev/null
-  cmake --build build/fuzz -j "$jobs"
+  cmake --build build/fuzz -j "$jobs" --target velumbra_fuzz_targets
   for target in build/fuzz/tests/fuzz/*_fuzz; do
     corpus="build/fuzz/corpus/$(basename "$target")"
     mkdir -p "$corpus"
