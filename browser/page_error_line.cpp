@@ -46,7 +46,8 @@ std::string WithoutStack(const std::string& description) {
   while (lines.size() > 1 && StartsWith(TrimmedStart(lines.back()), "at ")) lines.pop_back();
   std::string text;
   for (std::size_t index = 0; index < lines.size(); ++index) {
-    text += (index > 0 ? "\n" : "") + std::string(lines[index]);
+    if (index > 0) text += '\n';
+    text += lines[index];
   }
   return text;
 }
