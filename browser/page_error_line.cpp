@@ -61,7 +61,7 @@ std::string ObjectText(const Json& object) {
     return WithoutStack(description);
   }
   if (value != object.end()) return value->dump();
-  if (const auto unserializable = StringField(object, "unserializableValue");
+  if (std::string unserializable = StringField(object, "unserializableValue");
       !unserializable.empty()) {
     return unserializable;
   }
