@@ -2823,7 +2823,8 @@ class WindowsShellEngineTest(PackagedAppTest):
         content.mkdir()
         page = content / "index.html"
         # The test engine runs no script: the page says what its script would throw.
-        throwing = '<script data-test-engine-throws="ReferenceError: notDefinedAnywhere is not defined">'
+        throwing = ('<script data-test-engine-throws="ReferenceError: notDefinedAnywhere is not '
+                    'defined">')
         page.write_text("<!doctype html><title>first</title><p>first\n" + throwing +
                         "notDefinedAnywhere();</script>", encoding="utf-8")
         options = self.work / "options.json"
@@ -2863,14 +2864,15 @@ class WindowsShellEngineTest(PackagedAppTest):
         # The page's script error, with the page's address and the script's place in it.
         wait_for_output("^velumbra: script error in " + re.escape(start_url) +
                         ": ReferenceError: notDefinedAnywhere is not defined "
-                        rf"\({re.escape(start_url)}:2:{len(throwing) + 1}\)$", "the page's script error")
+                        rf"\({re.escape(start_url)}:2:{len(throwing) + 1}\)$",
+                        "the page's script error")
 
         # A saved page: the control reloads it and gets the new text.
         mark = len(self.journal())
         started = time.monotonic()
         page.write_text("<!doctype html><title>second</title><p>second"
-                        '<script data-test-engine-console-error="second page">console.error("second page")'
-                        "</script>", encoding="utf-8")
+                        '<script data-test-engine-console-error="second page">'
+                        'console.error("second page")</script>', encoding="utf-8")
         lines = self.wait_journal(lambda lines: "DocumentTitleChanged=second" in lines[mark:],
                                   "the edited page")[mark:]
         print(f"edited page in the control {(time.monotonic() - started) * 1000:.0f} ms after the "
@@ -2882,11 +2884,12 @@ class WindowsShellEngineTest(PackagedAppTest):
                         "the reloaded page's console.error")
         self.assertEqual(output().count("console.error in"), 1, output())
         reloaded = self.journal()[mark:]
-        self.assertEqual(reloaded.count("DevToolsProtocolEvent=Runtime.consoleAPICalled handlers=1"),
-                         1, reloaded)
-        self.assertEqual([l for l in self.journal() if l.startswith("DevToolsProtocolEventReceived+=")],
-                         ["DevToolsProtocolEventReceived+=Runtime.exceptionThrown",
-                          "DevToolsProtocolEventReceived+=Runtime.consoleAPICalled"])
+        self.assertEqual(
+            reloaded.count("DevToolsProtocolEvent=Runtime.consoleAPICalled handlers=1"), 1, reloaded)
+        self.assertEqual(
+            [l for l in self.journal() if l.startswith("DevToolsProtocolEventReceived+=")],
+            ["DevToolsProtocolEventReceived+=Runtime.exceptionThrown",
+             "DevToolsProtocolEventReceived+=Runtime.consoleAPICalled"])
 
         # Broken options: one line naming the file and line; the shell keeps running as it was.
         options.write_text('{\n "EX_Title_String": "Dev two",\n "EX_Init_Width": \n}\n',
