@@ -103,6 +103,10 @@ struct ICoreWebView2ProcessFailedEventHandler;
 struct ICoreWebView2ProcessFailedEventArgs;
 struct ICoreWebView2DOMContentLoadedEventHandler;
 struct ICoreWebView2ContextMenuRequestedEventHandler;
+struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
+struct ICoreWebView2DevToolsProtocolEventReceiver;
+struct ICoreWebView2DevToolsProtocolEventReceivedEventHandler;
+struct ICoreWebView2DevToolsProtocolEventReceivedEventArgs;
 struct ICoreWebView2ContextMenuRequestedEventArgs;
 struct ICoreWebView2ContextMenuItemCollection;
 struct ICoreWebView2ContextMenuItem;
@@ -349,13 +353,16 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_remove_WebMessageReceived() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused_CallDevToolsProtocolMethod() = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  CallDevToolsProtocolMethod(LPCWSTR method_name, LPCWSTR parameters_as_json,
+                             ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_get_BrowserProcessId() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_get_CanGoBack() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_get_CanGoForward() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_GoBack() = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_GoForward() = 0;
-  virtual HRESULT STDMETHODCALLTYPE unused_GetDevToolsProtocolEventReceiver() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(
+      LPCWSTR event_name, ICoreWebView2DevToolsProtocolEventReceiver** receiver) = 0;
   virtual HRESULT STDMETHODCALLTYPE unused_Stop() = 0;
   virtual HRESULT STDMETHODCALLTYPE
   add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* event_handler,
@@ -546,6 +553,38 @@ struct ICoreWebView2DOMContentLoadedEventHandler : IUnknown {
       0x4bac7e9c, 0x199e, 0x49ed, {0x87, 0xed, 0x24, 0x93, 0x03, 0xac, 0xf0, 0x19}};
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                            ICoreWebView2DOMContentLoadedEventArgs* args) = 0;
+};
+
+// The result of a DevTools protocol method, as JSON.
+struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler : IUnknown {
+  static constexpr IID kIid = {
+      0x5c4889f0, 0x5ef6, 0x4c5a, {0x95, 0x2c, 0xd8, 0xf1, 0xb9, 0x2d, 0x05, 0x74}};
+  virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error_code, LPCWSTR return_object_as_json) = 0;
+};
+
+// One DevTools protocol event of a web view, for its handlers.
+struct ICoreWebView2DevToolsProtocolEventReceiver : IUnknown {
+  static constexpr IID kIid = {
+      0xb32ca51a, 0x8371, 0x45e9, {0x93, 0x17, 0xaf, 0x02, 0x1d, 0x08, 0x03, 0x67}};
+  virtual HRESULT STDMETHODCALLTYPE
+  add_DevToolsProtocolEventReceived(ICoreWebView2DevToolsProtocolEventReceivedEventHandler* handler,
+                                    EventRegistrationToken* token) = 0;
+  virtual HRESULT STDMETHODCALLTYPE
+  remove_DevToolsProtocolEventReceived(EventRegistrationToken token) = 0;
+};
+
+struct ICoreWebView2DevToolsProtocolEventReceivedEventHandler : IUnknown {
+  static constexpr IID kIid = {
+      0xe2fda4be, 0x5456, 0x406c, {0xa2, 0x61, 0x3d, 0x45, 0x21, 0x38, 0x36, 0x2c}};
+  virtual HRESULT STDMETHODCALLTYPE
+  Invoke(ICoreWebView2* sender, ICoreWebView2DevToolsProtocolEventReceivedEventArgs* args) = 0;
+};
+
+// The event's parameter object, as JSON.
+struct ICoreWebView2DevToolsProtocolEventReceivedEventArgs : IUnknown {
+  static constexpr IID kIid = {
+      0x653c2959, 0xbb3a, 0x4377, {0x86, 0x32, 0xb5, 0x8a, 0xda, 0x4e, 0x66, 0xc4}};
+  virtual HRESULT STDMETHODCALLTYPE get_ParameterObjectAsJson(LPWSTR* parameter_object_as_json) = 0;
 };
 
 struct ICoreWebView2ContextMenuRequestedEventHandler : IUnknown {

@@ -33,8 +33,10 @@ if(WIN32 AND TARGET velumbra_unit_tests)
   add_library(velumbra_webview2_test_engine SHARED
     ${CMAKE_SOURCE_DIR}/tests/webview2_runtime/test_engine_win.cpp
     ${CMAKE_SOURCE_DIR}/tests/webview2_runtime/page_fetch_win.cpp
+    ${CMAKE_SOURCE_DIR}/tests/webview2_runtime/page_script_errors_win.cpp
     ${CMAKE_SOURCE_DIR}/tests/webview2_runtime/test_engine.def)
   target_include_directories(velumbra_webview2_test_engine PRIVATE ${CMAKE_SOURCE_DIR})
+  target_include_directories(velumbra_webview2_test_engine SYSTEM PRIVATE ${VELUMBRA_JSON_ROOT})
   target_link_libraries(velumbra_webview2_test_engine PRIVATE ws2_32 ole32 oleaut32 user32)
   # Static runtime libraries: the engine loads in any process without DLLs of the tool chain.
   target_link_options(velumbra_webview2_test_engine PRIVATE -Wl,--enable-stdcall-fixup

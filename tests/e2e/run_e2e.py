@@ -2479,6 +2479,10 @@ class WindowsShellEngineTest(PackagedAppTest):
             "Settings.UserAgent=VelumbraE2E (Chrome)", "Settings.IsGeneralAutofillEnabled=1",
             "Settings.IsPasswordAutosaveEnabled=1", "Settings.IsZoomControlEnabled=0",
             "AddHostObjectToScript=Demo"])
+        # A packaged run asks nothing of the DevTools protocol: the page's script errors stay in
+        # the page.
+        self.assertEqual([l for l in lines if l.startswith(("CallDevToolsProtocolMethod=",
+                                                            "DevToolsProtocolEventReceived"))], [])
 
         # Developer tools stay shut with debugging disabled; other keys reach the page.
         for key, outcome in [("123", "123 handled"), ("73 ctrl shift", "73 ctrl shift handled"),
@@ -2818,7 +2822,11 @@ class WindowsShellEngineTest(PackagedAppTest):
         content = self.work / "content"
         content.mkdir()
         page = content / "index.html"
-        page.write_text("<!doctype html><title>first</title><p>first", encoding="utf-8")
+        # The test engine runs no script: the page says what its script would throw.
+        throwing = ('<script data-test-engine-throws="ReferenceError: notDefinedAnywhere is not '
+                    'defined">')
+        page.write_text("<!doctype html><title>first</title><p>first\n" + throwing +
+                        "notDefinedAnywhere();</script>", encoding="utf-8")
         options = self.work / "options.json"
         LinuxDevelopmentTest.write_options(self, options, EX_Title_String="Dev one")
         shell = Path(ARGS.windows_build) / "app" / "velumbra.exe"
@@ -2853,17 +2861,35 @@ class WindowsShellEngineTest(PackagedAppTest):
         start_url = next(l for l in lines if l.startswith("Navigate=")).split("=", 1)[1]
         self.assertRegex(start_url, r"^http://localhost:\d+/Velumbra/\d+/index\.html$")
         self.assertTrue(self.wine.wait(image, "TBase_APP_Form", "Dev one", 90)["visible"])
+        # The page's script error, with the page's address and the script's place in it.
+        wait_for_output("^velumbra: script error in " + re.escape(start_url) +
+                        ": ReferenceError: notDefinedAnywhere is not defined "
+                        rf"\({re.escape(start_url)}:2:{len(throwing) + 1}\)$",
+                        "the page's script error")
 
         # A saved page: the control reloads it and gets the new text.
         mark = len(self.journal())
         started = time.monotonic()
-        page.write_text("<!doctype html><title>second</title><p>second", encoding="utf-8")
+        page.write_text("<!doctype html><title>second</title><p>second"
+                        '<script data-test-engine-console-error="second page">'
+                        'console.error("second page")</script>', encoding="utf-8")
         lines = self.wait_journal(lambda lines: "DocumentTitleChanged=second" in lines[mark:],
                                   "the edited page")[mark:]
         print(f"edited page in the control {(time.monotonic() - started) * 1000:.0f} ms after the "
               "save", file=sys.stderr)
         self.assertEqual(lines[0], "Reload=" + start_url, lines)
         self.assertIn("Fetched=200 " + start_url, lines)
+        # The reloaded page's console.error, once: the web view keeps the one receiver it had.
+        wait_for_output("^velumbra: console.error in " + re.escape(start_url) + ": second page$",
+                        "the reloaded page's console.error")
+        self.assertEqual(output().count("console.error in"), 1, output())
+        reloaded = self.journal()[mark:]
+        self.assertEqual(
+            reloaded.count("DevToolsProtocolEvent=Runtime.consoleAPICalled handlers=1"), 1, reloaded)
+        self.assertEqual(
+            [l for l in self.journal() if l.startswith("DevToolsProtocolEventReceived+=")],
+            ["DevToolsProtocolEventReceived+=Runtime.exceptionThrown",
+             "DevToolsProtocolEventReceived+=Runtime.consoleAPICalled"])
 
         # Broken options: one line naming the file and line; the shell keeps running as it was.
         options.write_text('{\n "EX_Title_String": "Dev two",\n "EX_Init_Width": \n}\n',

@@ -109,6 +109,14 @@ TEST(WebView2InterfacesTest, EachMethodCallsItsPublishedSlot) {
        [](void* o) { static_cast<ICoreWebView2*>(o)->get_Source(nullptr); }},
       {"ICoreWebView2::Navigate", 5,
        [](void* o) { static_cast<ICoreWebView2*>(o)->Navigate(L""); }},
+      {"ICoreWebView2::CallDevToolsProtocolMethod", 36,
+       [](void* o) {
+         static_cast<ICoreWebView2*>(o)->CallDevToolsProtocolMethod(L"", L"", nullptr);
+       }},
+      {"ICoreWebView2::GetDevToolsProtocolEventReceiver", 42,
+       [](void* o) {
+         static_cast<ICoreWebView2*>(o)->GetDevToolsProtocolEventReceiver(L"", nullptr);
+       }},
       {"ICoreWebView2::add_NewWindowRequested", 44,
        [](void* o) { static_cast<ICoreWebView2*>(o)->add_NewWindowRequested(nullptr, nullptr); }},
       {"ICoreWebView2::add_DocumentTitleChanged", 46,
@@ -276,6 +284,31 @@ TEST(WebView2InterfacesTest, EachMethodCallsItsPublishedSlot) {
        [](void* o) {
          static_cast<ICoreWebView2CustomItemSelectedEventHandler*>(o)->Invoke(nullptr, nullptr);
        }},
+      {"ICoreWebView2DevToolsProtocolEventReceiver::add_DevToolsProtocolEventReceived", 3,
+       [](void* o) {
+         static_cast<ICoreWebView2DevToolsProtocolEventReceiver*>(o)
+             ->add_DevToolsProtocolEventReceived(nullptr, nullptr);
+       }},
+      {"ICoreWebView2DevToolsProtocolEventReceiver::remove_DevToolsProtocolEventReceived", 4,
+       [](void* o) {
+         static_cast<ICoreWebView2DevToolsProtocolEventReceiver*>(o)
+             ->remove_DevToolsProtocolEventReceived(EventRegistrationToken{});
+       }},
+      {"ICoreWebView2DevToolsProtocolEventReceivedEventHandler::Invoke", 3,
+       [](void* o) {
+         static_cast<ICoreWebView2DevToolsProtocolEventReceivedEventHandler*>(o)->Invoke(nullptr,
+                                                                                         nullptr);
+       }},
+      {"ICoreWebView2DevToolsProtocolEventReceivedEventArgs::get_ParameterObjectAsJson", 3,
+       [](void* o) {
+         static_cast<ICoreWebView2DevToolsProtocolEventReceivedEventArgs*>(o)
+             ->get_ParameterObjectAsJson(nullptr);
+       }},
+      {"ICoreWebView2CallDevToolsProtocolMethodCompletedHandler::Invoke", 3,
+       [](void* o) {
+         static_cast<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*>(o)->Invoke(S_OK,
+                                                                                          nullptr);
+       }},
       {"ICoreWebView2ClearBrowsingDataCompletedHandler::Invoke", 3,
        [](void* o) {
          static_cast<ICoreWebView2ClearBrowsingDataCompletedHandler*>(o)->Invoke(S_OK);
@@ -365,6 +398,17 @@ TEST(WebView2InterfacesTest, IdentifiersAreThePublishedOnes) {
       {"ICoreWebView2ClearBrowsingDataCompletedHandler",
        ICoreWebView2ClearBrowsingDataCompletedHandler::kIid,
        L"{E9710A06-1D1D-49B2-8234-226F35846AE5}"},
+      {"ICoreWebView2CallDevToolsProtocolMethodCompletedHandler",
+       ICoreWebView2CallDevToolsProtocolMethodCompletedHandler::kIid,
+       L"{5C4889F0-5EF6-4C5A-952C-D8F1B92D0574}"},
+      {"ICoreWebView2DevToolsProtocolEventReceiver",
+       ICoreWebView2DevToolsProtocolEventReceiver::kIid, L"{B32CA51A-8371-45E9-9317-AF021D080367}"},
+      {"ICoreWebView2DevToolsProtocolEventReceivedEventHandler",
+       ICoreWebView2DevToolsProtocolEventReceivedEventHandler::kIid,
+       L"{E2FDA4BE-5456-406C-A261-3D452138362C}"},
+      {"ICoreWebView2DevToolsProtocolEventReceivedEventArgs",
+       ICoreWebView2DevToolsProtocolEventReceivedEventArgs::kIid,
+       L"{653C2959-BB3A-4377-8632-B58ADA4E66C4}"},
       // Versions declared only as the bases of the ones the shell asks for.
       {"ICoreWebView2Environment2", ICoreWebView2Environment2::kIid,
        L"{41F3632B-5EF4-404F-AD82-2D606C5A9A21}"},

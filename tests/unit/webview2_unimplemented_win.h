@@ -910,13 +910,19 @@ class Unimplemented<ICoreWebView2> : public ICoreWebView2 {
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_WebMessageReceived() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_CallDevToolsProtocolMethod() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_get_BrowserProcessId() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoForward() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoForward() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_GetDevToolsProtocolEventReceiver() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE
+  GetDevToolsProtocolEventReceiver(LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_Stop() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
                                                    EventRegistrationToken*) override {
@@ -1012,13 +1018,19 @@ class Unimplemented<ICoreWebView2_2> : public ICoreWebView2_2 {
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_WebMessageReceived() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_CallDevToolsProtocolMethod() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_get_BrowserProcessId() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoForward() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoForward() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_GetDevToolsProtocolEventReceiver() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE
+  GetDevToolsProtocolEventReceiver(LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_Stop() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
                                                    EventRegistrationToken*) override {
@@ -1127,13 +1139,19 @@ class Unimplemented<ICoreWebView2_3> : public ICoreWebView2_3 {
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_WebMessageReceived() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_CallDevToolsProtocolMethod() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_get_BrowserProcessId() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoForward() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoForward() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_GetDevToolsProtocolEventReceiver() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE
+  GetDevToolsProtocolEventReceiver(LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_Stop() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
                                                    EventRegistrationToken*) override {
@@ -1251,13 +1269,19 @@ class Unimplemented<ICoreWebView2_4> : public ICoreWebView2_4 {
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_WebMessageReceived() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_CallDevToolsProtocolMethod() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_get_BrowserProcessId() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoForward() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoForward() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_GetDevToolsProtocolEventReceiver() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE
+  GetDevToolsProtocolEventReceiver(LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_Stop() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
                                                    EventRegistrationToken*) override {
@@ -1380,13 +1404,19 @@ class Unimplemented<ICoreWebView2_5> : public ICoreWebView2_5 {
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_WebMessageReceived() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_CallDevToolsProtocolMethod() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_get_BrowserProcessId() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoForward() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoForward() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_GetDevToolsProtocolEventReceiver() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE
+  GetDevToolsProtocolEventReceiver(LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_Stop() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
                                                    EventRegistrationToken*) override {
@@ -1513,13 +1543,19 @@ class Unimplemented<ICoreWebView2_6> : public ICoreWebView2_6 {
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_WebMessageReceived() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_CallDevToolsProtocolMethod() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_get_BrowserProcessId() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoForward() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoForward() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_GetDevToolsProtocolEventReceiver() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE
+  GetDevToolsProtocolEventReceiver(LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_Stop() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
                                                    EventRegistrationToken*) override {
@@ -1648,13 +1684,19 @@ class Unimplemented<ICoreWebView2_7> : public ICoreWebView2_7 {
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_WebMessageReceived() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_CallDevToolsProtocolMethod() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_get_BrowserProcessId() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoForward() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoForward() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_GetDevToolsProtocolEventReceiver() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE
+  GetDevToolsProtocolEventReceiver(LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_Stop() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
                                                    EventRegistrationToken*) override {
@@ -1784,13 +1826,19 @@ class Unimplemented<ICoreWebView2_8> : public ICoreWebView2_8 {
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_WebMessageReceived() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_CallDevToolsProtocolMethod() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_get_BrowserProcessId() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoForward() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoForward() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_GetDevToolsProtocolEventReceiver() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE
+  GetDevToolsProtocolEventReceiver(LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_Stop() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
                                                    EventRegistrationToken*) override {
@@ -1932,13 +1980,19 @@ class Unimplemented<ICoreWebView2_9> : public ICoreWebView2_9 {
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_WebMessageReceived() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_CallDevToolsProtocolMethod() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_get_BrowserProcessId() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoForward() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoForward() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_GetDevToolsProtocolEventReceiver() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE
+  GetDevToolsProtocolEventReceiver(LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_Stop() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
                                                    EventRegistrationToken*) override {
@@ -2098,13 +2152,19 @@ class Unimplemented<ICoreWebView2_10> : public ICoreWebView2_10 {
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_WebMessageReceived() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_CallDevToolsProtocolMethod() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_get_BrowserProcessId() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoForward() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoForward() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_GetDevToolsProtocolEventReceiver() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE
+  GetDevToolsProtocolEventReceiver(LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_Stop() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
                                                    EventRegistrationToken*) override {
@@ -2269,13 +2329,19 @@ class Unimplemented<ICoreWebView2_11> : public ICoreWebView2_11 {
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_WebMessageReceived() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_CallDevToolsProtocolMethod() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_get_BrowserProcessId() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoForward() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoForward() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_GetDevToolsProtocolEventReceiver() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE
+  GetDevToolsProtocolEventReceiver(LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_Stop() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
                                                    EventRegistrationToken*) override {
@@ -2448,13 +2514,19 @@ class Unimplemented<ICoreWebView2_12> : public ICoreWebView2_12 {
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_WebMessageReceived() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_CallDevToolsProtocolMethod() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_get_BrowserProcessId() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoForward() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoForward() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_GetDevToolsProtocolEventReceiver() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE
+  GetDevToolsProtocolEventReceiver(LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_Stop() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
                                                    EventRegistrationToken*) override {
@@ -2631,13 +2703,19 @@ class Unimplemented<ICoreWebView2_13> : public ICoreWebView2_13 {
   HRESULT STDMETHODCALLTYPE unused_PostWebMessageAsString() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_add_WebMessageReceived() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_remove_WebMessageReceived() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_CallDevToolsProtocolMethod() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_get_BrowserProcessId() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_get_CanGoForward() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoBack() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE unused_GoForward() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE unused_GetDevToolsProtocolEventReceiver() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE
+  GetDevToolsProtocolEventReceiver(LPCWSTR, ICoreWebView2DevToolsProtocolEventReceiver**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE unused_Stop() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler*,
                                                    EventRegistrationToken*) override {
@@ -2945,6 +3023,125 @@ class Unimplemented<ICoreWebView2DOMContentLoadedEventHandler>
                                    ICoreWebView2DOMContentLoadedEventArgs*) override {
     return E_NOTIMPL;
   }
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+template <>
+class Unimplemented<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>
+    : public ICoreWebView2CallDevToolsProtocolMethodCompletedHandler {
+ public:
+  virtual ~Unimplemented() = default;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown ||
+        iid == ICoreWebView2CallDevToolsProtocolMethodCompletedHandler::kIid) {
+      *object = static_cast<ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(HRESULT, LPCWSTR) override { return E_NOTIMPL; }
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+template <>
+class Unimplemented<ICoreWebView2DevToolsProtocolEventReceiver>
+    : public ICoreWebView2DevToolsProtocolEventReceiver {
+ public:
+  virtual ~Unimplemented() = default;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == ICoreWebView2DevToolsProtocolEventReceiver::kIid) {
+      *object = static_cast<ICoreWebView2DevToolsProtocolEventReceiver*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE add_DevToolsProtocolEventReceived(
+      ICoreWebView2DevToolsProtocolEventReceivedEventHandler*, EventRegistrationToken*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE remove_DevToolsProtocolEventReceived(EventRegistrationToken) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+template <>
+class Unimplemented<ICoreWebView2DevToolsProtocolEventReceivedEventHandler>
+    : public ICoreWebView2DevToolsProtocolEventReceivedEventHandler {
+ public:
+  virtual ~Unimplemented() = default;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown ||
+        iid == ICoreWebView2DevToolsProtocolEventReceivedEventHandler::kIid) {
+      *object = static_cast<ICoreWebView2DevToolsProtocolEventReceivedEventHandler*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2*,
+                                   ICoreWebView2DevToolsProtocolEventReceivedEventArgs*) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+template <>
+class Unimplemented<ICoreWebView2DevToolsProtocolEventReceivedEventArgs>
+    : public ICoreWebView2DevToolsProtocolEventReceivedEventArgs {
+ public:
+  virtual ~Unimplemented() = default;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == ICoreWebView2DevToolsProtocolEventReceivedEventArgs::kIid) {
+      *object = static_cast<ICoreWebView2DevToolsProtocolEventReceivedEventArgs*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE get_ParameterObjectAsJson(LPWSTR*) override { return E_NOTIMPL; }
 
  private:
   std::atomic<ULONG> references_{1};

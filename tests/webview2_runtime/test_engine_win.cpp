@@ -21,10 +21,13 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "browser/webview2_callback_win.h"
 #include "browser/webview2_interfaces_win.h"
 #include "tests/unit/webview2_unimplemented_win.h"
 #include "tests/webview2_runtime/page_fetch_win.h"
+#include "tests/webview2_runtime/page_script_errors_win.h"
 
 namespace velumbra::test_engine {
 namespace {
@@ -645,6 +648,19 @@ class TestBrowserExit final : public Unimplemented<wv::ICoreWebView2BrowserProce
   wv::BrowserProcessExitKind kind_;
 };
 
+// A DevTools protocol event: its parameter object as JSON.
+class TestDevToolsEvent final
+    : public Unimplemented<wv::ICoreWebView2DevToolsProtocolEventReceivedEventArgs> {
+ public:
+  explicit TestDevToolsEvent(std::string parameters) : parameters_(std::move(parameters)) {}
+  HRESULT STDMETHODCALLTYPE get_ParameterObjectAsJson(LPWSTR* value) override {
+    return CopyOut(parameters_, value);
+  }
+
+ private:
+  std::string parameters_;
+};
+
 // Handlers added to one event, called in the order they came.
 template <typename Handler>
 class HandlerList {
@@ -655,12 +671,14 @@ class HandlerList {
     handlers_[token->value] = ComPtr<Handler>::Share(handler);
     return S_OK;
   }
+  void Remove(EventRegistrationToken token) { handlers_.erase(token.value); }
   template <typename... Arguments>
   void Raise(Arguments... arguments) {
     const auto handlers = handlers_;  // a handler may add or remove handlers
     for (const auto& [token, handler] : handlers) handler->Invoke(arguments...);
   }
   bool empty() const { return handlers_.empty(); }
+  std::size_t size() const { return handlers_.size(); }
 
  private:
   INT64 next_token_ = 0;
@@ -778,9 +796,56 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
     return S_OK;
   }
 
+  // The DevTools protocol: the engine knows the Runtime domain's switches, and answers later,
+  // from the message loop, as the real one does.
+  HRESULT STDMETHODCALLTYPE CallDevToolsProtocolMethod(
+      LPCWSTR method, LPCWSTR parameters,
+      wv::ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler) override {
+    if (const HRESULT refused = CheckUse("CallDevToolsProtocolMethod"); FAILED(refused))
+      return refused;
+    if (method == nullptr || parameters == nullptr) return E_INVALIDARG;
+    if (handler == nullptr) return E_POINTER;
+    if (!nlohmann::json::parse(Utf8(parameters), nullptr, false).is_object()) return E_INVALIDARG;
+    const std::string name = Utf8(method);
+    Note("CallDevToolsProtocolMethod=" + name);
+    auto self = ComPtr<TestWebView>::Share(this);
+    auto kept = ComPtr<wv::ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>::Share(handler);
+    RunSoon([self, kept, name] { self->CompleteDevToolsCall(name, kept); });
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDevToolsProtocolEventReceiver(
+      LPCWSTR event, wv::ICoreWebView2DevToolsProtocolEventReceiver** receiver) override;
+
+  HRESULT AddDevToolsHandler(const std::string& event,
+                             wv::ICoreWebView2DevToolsProtocolEventReceivedEventHandler* handler,
+                             EventRegistrationToken* token) {
+    if (const HRESULT refused = CheckUse("DevToolsProtocolEventReceiver(" + event +
+                                         ").add_DevToolsProtocolEventReceived");
+        FAILED(refused)) {
+      return refused;
+    }
+    const HRESULT added = devtools_events_[event].Add(handler, token);
+    if (SUCCEEDED(added)) Note("DevToolsProtocolEventReceived+=" + event);
+    return added;
+  }
+  // The engine has taken the handlers down itself once the web view closed.
+  HRESULT RemoveDevToolsHandler(const std::string& event, EventRegistrationToken token) {
+    if (const HRESULT refused = CheckCaller("DevToolsProtocolEventReceiver(" + event +
+                                            ").remove_DevToolsProtocolEventReceived");
+        FAILED(refused)) {
+      return refused;
+    }
+    if (closed_) return S_OK;
+    devtools_events_[event].Remove(token);
+    Note("DevToolsProtocolEventReceived-=" + event);
+    return S_OK;
+  }
+
   void Close() {
     closed_ = true;
     host_objects_.clear();
+    devtools_events_.clear();
+    runtime_enabled_ = false;
   }
 
   // The controller whose handlers this web view's events run as.
@@ -978,10 +1043,47 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
       title_changed_.Raise(static_cast<wv::ICoreWebView2*>(this), static_cast<IUnknown*>(nullptr));
     }
     if (closed_ || navigation != navigation_) return;
+    if (runtime_enabled_ && !ReportScripts(navigation, uri, page.body)) return;
     Note("DOMContentLoaded=" + uri);
     const InsideHandler inside(owner);
     dom_content_loaded_.Raise(static_cast<wv::ICoreWebView2*>(this),
                               static_cast<wv::ICoreWebView2DOMContentLoadedEventArgs*>(nullptr));
+  }
+
+  void CompleteDevToolsCall(
+      const std::string& method,
+      const ComPtr<wv::ICoreWebView2CallDevToolsProtocolMethodCompletedHandler>& handler) {
+    if (closed_) {
+      handler->Invoke(HRESULT_FROM_WIN32(ERROR_INVALID_STATE), L"{}");
+      return;
+    }
+    if (method == "Runtime.enable" || method == "Runtime.disable") {
+      runtime_enabled_ = method == "Runtime.enable";
+      handler->Invoke(S_OK, L"{}");
+      return;
+    }
+    // The protocol's own answer to a method it does not know.
+    handler->Invoke(
+        E_FAIL,
+        Wide(nlohmann::json{{"code", -32601}, {"message", "'" + method + "' wasn't found"}}.dump())
+            .c_str());
+  }
+
+  // What the page's scripts raise while it loads, as the Runtime domain's events (once it is
+  // enabled); false when a handler closed the view or started another navigation.
+  bool ReportScripts(unsigned navigation, const std::string& uri, const std::string& html) {
+    for (const PageScriptReport& report : PageScriptReports(uri, html)) {
+      auto& handlers = devtools_events_[report.event];
+      Note("DevToolsProtocolEvent=" + report.event +
+           " handlers=" + std::to_string(handlers.size()));
+      auto args = ComPtr<TestDevToolsEvent>::Adopt(new TestDevToolsEvent(report.parameters));
+      const InsideHandler inside(owner);
+      handlers.Raise(
+          static_cast<wv::ICoreWebView2*>(this),
+          static_cast<wv::ICoreWebView2DevToolsProtocolEventReceivedEventArgs*>(args.get()));
+      if (closed_ || navigation != navigation_) return false;
+    }
+    return true;
   }
 
   ComPtr<TestSettings> settings_;
@@ -1000,7 +1102,41 @@ class TestWebView final : public Unimplemented<wv::ICoreWebView2_13> {
   HandlerList<wv::ICoreWebView2DOMContentLoadedEventHandler> dom_content_loaded_;
   HandlerList<wv::ICoreWebView2ContextMenuRequestedEventHandler> menu_requested_;
   HandlerList<wv::ICoreWebView2ProcessFailedEventHandler> process_failed_;
+  bool runtime_enabled_ = false;
+  std::map<std::string, HandlerList<wv::ICoreWebView2DevToolsProtocolEventReceivedEventHandler>>
+      devtools_events_;
 };
+
+// One DevTools protocol event of a web view; its handlers live with the web view.
+class TestDevToolsReceiver final
+    : public Unimplemented<wv::ICoreWebView2DevToolsProtocolEventReceiver> {
+ public:
+  TestDevToolsReceiver(ComPtr<TestWebView> web_view, std::string event)
+      : web_view_(std::move(web_view)), event_(std::move(event)) {}
+  HRESULT STDMETHODCALLTYPE add_DevToolsProtocolEventReceived(
+      wv::ICoreWebView2DevToolsProtocolEventReceivedEventHandler* handler,
+      EventRegistrationToken* token) override {
+    return web_view_->AddDevToolsHandler(event_, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  remove_DevToolsProtocolEventReceived(EventRegistrationToken token) override {
+    return web_view_->RemoveDevToolsHandler(event_, token);
+  }
+
+ private:
+  ComPtr<TestWebView> web_view_;
+  std::string event_;
+};
+
+HRESULT STDMETHODCALLTYPE TestWebView::GetDevToolsProtocolEventReceiver(
+    LPCWSTR event, wv::ICoreWebView2DevToolsProtocolEventReceiver** receiver) {
+  if (const HRESULT refused = CheckUse("GetDevToolsProtocolEventReceiver"); FAILED(refused))
+    return refused;
+  if (event == nullptr || *event == L'\0') return E_INVALIDARG;
+  if (receiver == nullptr) return E_POINTER;
+  *receiver = new TestDevToolsReceiver(ComPtr<TestWebView>::Share(this), Utf8(event));
+  return S_OK;
+}
 
 std::string NewWindowRefusal(TestWebView* opener, wv::ICoreWebView2* new_window) {
   auto* window = static_cast<TestWebView*>(new_window);

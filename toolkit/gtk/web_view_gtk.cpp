@@ -14,6 +14,7 @@
 
 #include "browser/engine_recovery_rules.h"
 #include "browser/host_object_bridge.h"
+#include "browser/page_error_line.h"
 #include "extras/log_file.h"
 #include "toolkit/gtk/engine_names_gtk.h"
 #include "toolkit/gtk/ui_thread_gtk.h"
@@ -336,7 +337,7 @@ class WebKitBrowserControl final : public GtkBrowserControl {
   // WebKitGTK 4.1 hands the message over wrapped in a result.
   static void OnPageError(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
     char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-    std::cerr << "velumbra: " << (text != nullptr ? text : "") << std::endl;
+    std::cerr << PageReportLine(text != nullptr ? text : "") << std::endl;
     g_free(text);
   }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <exception>
+#include <iostream>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "browser/engine_recovery_rules.h"
 #include "browser/host_object_dispatch_win.h"
+#include "browser/page_error_line.h"
 #include "browser/webview2_callback_win.h"
 #include "browser/webview2_environment_options_win.h"
 #include "browser/webview2_loader_library_win.h"
@@ -255,6 +257,7 @@ class WebView2BrowserControl final : public Win32BrowserControl {
     if (!settings.developer_tools) {
       Check(settings6->put_AreDevToolsEnabled(FALSE), "AreDevToolsEnabled");
     }
+    if (settings.report_page_errors) ReportPageErrors();
   }
 
   void AddHostObject(const std::string& name, std::shared_ptr<TmyAutomation> object) override {
@@ -519,6 +522,68 @@ class WebView2BrowserControl final : public Win32BrowserControl {
           "ProcessFailed");
   }
 
+  // Development runs: the page's uncaught errors, unhandled rejections and console.error calls
+  // go to the terminal, as the engine's DevTools protocol reports them. Once per web view: its
+  // receivers stay through reloads and navigations.
+  void ReportPageErrors() {
+    if (!page_error_receivers_.empty()) return;
+    ListenToPageErrors(kExceptionThrownEvent, PageErrorEvent::ExceptionThrown);
+    ListenToPageErrors(kConsoleApiCalledEvent, PageErrorEvent::ConsoleApiCalled);
+    // The protocol's Runtime domain sends its events only once enabled; the answer comes
+    // later, from the message loop, and says nothing the shell needs.
+    auto enabled =
+        MakeCallback<wv::ICoreWebView2CallDevToolsProtocolMethodCompletedHandler, HRESULT, LPCWSTR>(
+            [](HRESULT result, LPCWSTR) {
+              if (FAILED(result)) {
+                DebugLog(std::string("The page's script errors are not reported: ") +
+                         platform::SystemErrorText(static_cast<unsigned long>(result)));
+              }
+              return S_OK;
+            });
+    Check(web_view_->CallDevToolsProtocolMethod(platform::Utf8ToWide(kRuntimeEnableMethod).c_str(),
+                                                L"{}", enabled.get()),
+          kRuntimeEnableMethod);
+  }
+
+  void ListenToPageErrors(const char* event_name, PageErrorEvent event) {
+    ComPtr<wv::ICoreWebView2DevToolsProtocolEventReceiver> receiver;
+    Check(web_view_->GetDevToolsProtocolEventReceiver(platform::Utf8ToWide(event_name).c_str(),
+                                                      receiver.Receive()),
+          event_name);
+    EventRegistrationToken token{};
+    Check(receiver->add_DevToolsProtocolEventReceived(
+              EventHandler<wv::ICoreWebView2DevToolsProtocolEventReceivedEventHandler,
+                           wv::ICoreWebView2*,
+                           wv::ICoreWebView2DevToolsProtocolEventReceivedEventArgs*>(
+                  [this, event](wv::ICoreWebView2*,
+                                wv::ICoreWebView2DevToolsProtocolEventReceivedEventArgs* args) {
+                    PrintPageError(event, args);
+                  })
+                  .get(),
+              &token),
+          event_name);
+    page_error_receivers_.emplace_back(std::move(receiver), token);
+  }
+
+  // One line, written at once, so the server's lines from other threads never cut into it.
+  void PrintPageError(PageErrorEvent event,
+                      wv::ICoreWebView2DevToolsProtocolEventReceivedEventArgs* args) {
+    if (!web_view_) return;
+    LPWSTR parameters = nullptr;
+    Check(args->get_ParameterObjectAsJson(&parameters), "ParameterObjectAsJson");
+    if (const auto line = PageErrorLine(event, TakeText(parameters), EngineSource())) {
+      std::cerr << (*line + "\n") << std::flush;
+    }
+  }
+
+  // While the controller is still open: afterwards the engine takes the handlers down itself.
+  void StopReportingPageErrors() {
+    for (const auto& [receiver, token] : page_error_receivers_) {
+      receiver->remove_DevToolsProtocolEventReceived(token);
+    }
+    page_error_receivers_.clear();
+  }
+
   static EngineProcessFailure FailureOf(wv::ProcessFailedKind kind) {
     switch (kind) {
       case wv::ProcessFailedKind::BrowserProcessExited:
@@ -682,6 +747,7 @@ class WebView2BrowserControl final : public Win32BrowserControl {
     ++activation_;  // a creation still under way finds itself outdated
     activating_ = false;
     AnswerPendingRequest();
+    StopReportingPageErrors();
     if (controller_) controller_->Close();
     web_view_ = nullptr;
     controller_ = nullptr;
@@ -713,6 +779,10 @@ class WebView2BrowserControl final : public Win32BrowserControl {
   // A new-window request this control answers once its web view exists.
   ComPtr<wv::ICoreWebView2NewWindowRequestedEventArgs> pending_request_;
   ComPtr<wv::ICoreWebView2Deferral> pending_deferral_;
+  // The web view's DevTools protocol receivers this control listens to, with their tokens.
+  std::vector<
+      std::pair<ComPtr<wv::ICoreWebView2DevToolsProtocolEventReceiver>, EventRegistrationToken>>
+      page_error_receivers_;
 };
 
 void EngineNewWindowRequest::OpenIn(BrowserControl& control) {

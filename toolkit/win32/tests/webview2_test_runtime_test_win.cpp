@@ -10,14 +10,18 @@
 
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/host_object.h"
+#include "browser/webview2_callback_win.h"
+#include "browser/webview2_environment_options_win.h"
 #include "server/http_server.h"
 #include "server/memory_reply_body.h"
 #include "server/web_server_platform.h"
@@ -39,6 +43,18 @@ constexpr const char* kSegment = "/Velumbra/123456789012345678/";
 constexpr const char* kPage =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Velumbra Test Page</title>"
     "</head><body>test</body></html>";
+// A page whose scripts fail in every way a development run reports, and log one line it does
+// not; the test engine raises them from the scripts' attributes.
+constexpr const char* kThrowingScript =
+    "<script data-test-engine-throws=\"ReferenceError: notDefinedAnywhere is not defined\">";
+constexpr const char* kErrorsPage =
+    "<!DOCTYPE html><title>Errors</title>\n"
+    "<script data-test-engine-throws=\"ReferenceError: notDefinedAnywhere is not defined\">"
+    "notDefinedAnywhere();</script>\n"
+    "<script data-test-engine-rejects=\"TypeError: Failed to fetch\">fetch('/x');</script>\n"
+    "<script data-test-engine-console-log=\"all well\">console.log('all well');</script>\n"
+    "<script data-test-engine-console-error=\"no settings:&#10;using &quot;defaults&quot;\">"
+    "console.error('no settings:\\nusing \"defaults\"');</script>\n";
 
 // The loader of this program, written once: the process keeps the first loader it loads.
 const std::string& LoaderPath() {
@@ -69,6 +85,9 @@ class WebView2TestRuntimeTest : public ::testing::Test {
     server_->Start(base_url_, testing::ServerTestPort(), [](const HttpRequest& request) {
       if (request.path == std::string(kSegment) + "index.html") {
         return TextReply(200, "text/html; charset=utf-8", kPage);
+      }
+      if (request.path == std::string(kSegment) + "errors.html") {
+        return TextReply(200, "text/html; charset=utf-8", kErrorsPage);
       }
       return PlainTextReply(404, "not found");
     });
@@ -101,6 +120,10 @@ class WebView2TestRuntimeTest : public ::testing::Test {
       }
     }
     return true;
+  }
+
+  std::string ErrorsPageUrl() const {
+    return start_url_.substr(0, start_url_.rfind('/') + 1) + "errors.html";
   }
 
   // The engine's journal since this test began.
@@ -425,6 +448,204 @@ TEST_F(WebView2TestRuntimeTest, CommandsComeFromAFileAndTheJournalGoesToOne) {
   EXPECT_TRUE(Contains(lines, "Fetched=200 " + start_url_));
   EXPECT_TRUE(Contains(lines, "Command new-window " + popup + "=0x00000000"));
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "NewWindowRequested=" + popup + " handled"), 1);
+}
+
+// What the control writes to the standard error stream while it lives.
+class CapturedErrorStream {
+ public:
+  CapturedErrorStream() : previous_(std::cerr.rdbuf(captured_.rdbuf())) {}
+  ~CapturedErrorStream() { std::cerr.rdbuf(previous_); }
+  CapturedErrorStream(const CapturedErrorStream&) = delete;
+  CapturedErrorStream& operator=(const CapturedErrorStream&) = delete;
+  std::vector<std::string> Written() const { return Lines(captured_.str()); }
+
+ private:
+  std::ostringstream captured_;
+  std::streambuf* previous_;
+};
+
+std::size_t CountOf(const std::vector<std::string>& lines, const std::string& line) {
+  return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+// In a development run the page's uncaught errors, unhandled rejections and console.error calls
+// reach the terminal, one line each, through the engine's DevTools protocol: enabled and
+// listened to once per web view, so a reload prints them once again, not twice. Other runs ask
+// the protocol nothing.
+TEST_F(WebView2TestRuntimeTest,
+       DevelopmentRunsPrintThePagesScriptErrorsOnceEachThroughTheProtocol) {
+  const CapturedErrorStream terminal;
+  start_url_ = ErrorsPageUrl();
+  {
+    SCOPED_TRACE("a packaged run");
+    ActivateOnStartPage({});
+    const int loads = *loaded_;
+    control_->Reload();
+    ASSERT_TRUE(Pump([&] { return *loaded_ > loads; }));
+    EXPECT_EQ(terminal.Written(), std::vector<std::string>{});
+    for (const std::string& line : Journal())
+      EXPECT_EQ(line.find("DevToolsProtocol"), std::string::npos);
+  }
+
+  control_ = CreateWin32BrowserControl(parent_, RECT{0, 0, 800, 600}, LoaderEngine(LoaderPath()));
+  journal_start_ = runtime_->Journal().size();
+  BrowserSettings settings;
+  settings.report_page_errors = true;
+  BrowserEvents events;
+  events.OnActive = [&](BrowserControl& sender) {
+    sender.ApplySettings(settings);
+    sender.ApplySettings(settings);  // settings written again add no second receiver
+  };
+  ActivateOnStartPage(events);
+  const std::string page = start_url_;
+  const std::vector<std::string> reported = {
+      "velumbra: script error in " + page +
+          ": ReferenceError: notDefinedAnywhere is not defined (" + page +
+          ":2:" + std::to_string(std::string(kThrowingScript).size() + 1) + ")",
+      "velumbra: unhandled rejection in " + page + ": TypeError: Failed to fetch",
+      "velumbra: console.error in " + page + ": no settings: using \"defaults\""};
+  EXPECT_EQ(terminal.Written(), reported);
+
+  const int loads = *loaded_;
+  control_->Reload();
+  ASSERT_TRUE(Pump([&] { return *loaded_ > loads; }));
+  std::vector<std::string> twice = reported;
+  twice.insert(twice.end(), reported.begin(), reported.end());
+  EXPECT_EQ(terminal.Written(), twice);
+
+  auto journal = Journal();
+  EXPECT_EQ(CountOf(journal, "CallDevToolsProtocolMethod=Runtime.enable"), 1u)
+      << ::testing::PrintToString(journal);
+  EXPECT_EQ(CountOf(journal, "DevToolsProtocolEventReceived+=Runtime.exceptionThrown"), 1u);
+  EXPECT_EQ(CountOf(journal, "DevToolsProtocolEventReceived+=Runtime.consoleAPICalled"), 1u);
+  EXPECT_EQ(CountOf(journal, "DevToolsProtocolEvent=Runtime.consoleAPICalled handlers=1"), 4u);
+  // Enabled before the first navigation, so nothing the page raised went unheard.
+  EXPECT_LT(std::find(journal.begin(), journal.end(), "CallDevToolsProtocolMethod=Runtime.enable"),
+            std::find(journal.begin(), journal.end(), "Navigate=" + page));
+
+  // A closed control takes its handlers down while its controller is still open.
+  control_->SetActive(false);
+  journal = Journal();
+  const auto removed = std::find(journal.begin(), journal.end(),
+                                 "DevToolsProtocolEventReceived-=Runtime.exceptionThrown");
+  EXPECT_NE(removed, journal.end()) << ::testing::PrintToString(journal);
+  EXPECT_LT(removed, std::find(journal.begin(), journal.end(), "Controller.Close"));
+  EXPECT_EQ(terminal.Written(), twice);
+}
+
+// The runtime's own rules for the DevTools protocol, met without the shell's control: the
+// Runtime domain's events come only once it is enabled, a method's answer comes later from the
+// message loop and never inside the call, and only the engine's thread is answered, and only
+// until the controller closes.
+TEST_F(WebView2TestRuntimeTest, TheProtocolAnswersLaterOnItsOwnThreadWhileTheControllerIsOpen) {
+  namespace wv = webview2;
+  using wv::ComPtr;
+  using wv::MakeCallback;
+  TestFolder profile;
+  const auto options =
+      ComPtr<wv::ICoreWebView2EnvironmentOptions>::Adopt(wv::EnvironmentOptions::Create());
+  ComPtr<wv::ICoreWebView2Environment> environment;
+  const auto environment_made =
+      MakeCallback<wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                   wv::ICoreWebView2Environment*>([&](HRESULT, wv::ICoreWebView2Environment* made) {
+        environment = ComPtr<wv::ICoreWebView2Environment>::Share(made);
+        return S_OK;
+      });
+  ASSERT_EQ(LoaderEngine(LoaderPath())
+                .create_environment(platform::PathToUtf8(profile.path()), options.get(),
+                                    environment_made.get()),
+            S_OK);
+  ASSERT_TRUE(Pump([&] { return static_cast<bool>(environment); }));
+  ComPtr<wv::ICoreWebView2Controller> controller;
+  const auto controller_made =
+      MakeCallback<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+                   wv::ICoreWebView2Controller*>([&](HRESULT, wv::ICoreWebView2Controller* made) {
+        controller = ComPtr<wv::ICoreWebView2Controller>::Share(made);
+        return S_OK;
+      });
+  ASSERT_EQ(environment->CreateCoreWebView2Controller(parent_, controller_made.get()), S_OK);
+  ASSERT_TRUE(Pump([&] { return static_cast<bool>(controller); }));
+  ComPtr<wv::ICoreWebView2> web_view;
+  ASSERT_EQ(controller->get_CoreWebView2(web_view.Receive()), S_OK);
+
+  ComPtr<wv::ICoreWebView2DevToolsProtocolEventReceiver> receiver;
+  ASSERT_EQ(
+      web_view->GetDevToolsProtocolEventReceiver(L"Runtime.exceptionThrown", receiver.Receive()),
+      S_OK);
+  std::vector<std::string> thrown;
+  EventRegistrationToken token{};
+  ASSERT_EQ(receiver->add_DevToolsProtocolEventReceived(
+                MakeCallback<wv::ICoreWebView2DevToolsProtocolEventReceivedEventHandler,
+                             wv::ICoreWebView2*,
+                             wv::ICoreWebView2DevToolsProtocolEventReceivedEventArgs*>(
+                    [&](wv::ICoreWebView2*,
+                        wv::ICoreWebView2DevToolsProtocolEventReceivedEventArgs* args) {
+                      LPWSTR parameters = nullptr;
+                      args->get_ParameterObjectAsJson(&parameters);
+                      thrown.push_back(platform::WideToUtf8(parameters));
+                      ::CoTaskMemFree(parameters);
+                      return S_OK;
+                    })
+                    .get(),
+                &token),
+            S_OK);
+  const std::string page = ErrorsPageUrl();
+  const auto loads_of_page = [&] {
+    const auto lines = Journal();
+    return std::count(lines.begin(), lines.end(), "DOMContentLoaded=" + page);
+  };
+  ASSERT_EQ(web_view->Navigate(platform::Utf8ToWide(page).c_str()), S_OK);
+  ASSERT_TRUE(Pump([&] { return loads_of_page() == 1; }));
+  EXPECT_EQ(thrown, std::vector<std::string>{}) << "before Runtime.enable";
+
+  std::vector<HRESULT> answers;
+  const auto answered =
+      MakeCallback<wv::ICoreWebView2CallDevToolsProtocolMethodCompletedHandler, HRESULT, LPCWSTR>(
+          [&](HRESULT result, LPCWSTR) {
+            answers.push_back(result);
+            return S_OK;
+          });
+  EXPECT_EQ(web_view->CallDevToolsProtocolMethod(L"Runtime.enable", L"{}", answered.get()), S_OK);
+  EXPECT_EQ(web_view->CallDevToolsProtocolMethod(L"Page.noSuchMethod", L"{}", answered.get()),
+            S_OK);
+  EXPECT_EQ(web_view->CallDevToolsProtocolMethod(L"Runtime.enable", L"{", answered.get()),
+            E_INVALIDARG);
+  EXPECT_EQ(answers, std::vector<HRESULT>{}) << "answered inside the call";
+  ASSERT_TRUE(Pump([&] { return answers.size() == 2; }));
+  EXPECT_EQ(answers, (std::vector<HRESULT>{S_OK, E_FAIL}));
+  ASSERT_EQ(web_view->Reload(), S_OK);
+  ASSERT_TRUE(Pump([&] { return loads_of_page() == 2; }));
+  // The page's error, then its rejection, each with the page's address.
+  ASSERT_EQ(thrown.size(), 2u);
+  EXPECT_NE(thrown[0].find("\"text\":\"Uncaught\""), std::string::npos) << thrown[0];
+  EXPECT_NE(thrown[1].find("\"text\":\"Uncaught (in promise)\""), std::string::npos) << thrown[1];
+  for (const std::string& parameters : thrown) {
+    EXPECT_NE(parameters.find("\"url\":\"" + page + "\""), std::string::npos) << parameters;
+  }
+
+  HRESULT call_from_elsewhere = S_OK;
+  HRESULT receiver_from_elsewhere = S_OK;
+  std::thread([&] {
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    call_from_elsewhere =
+        web_view->CallDevToolsProtocolMethod(L"Runtime.enable", L"{}", answered.get());
+    ComPtr<wv::ICoreWebView2DevToolsProtocolEventReceiver> other;
+    receiver_from_elsewhere =
+        web_view->GetDevToolsProtocolEventReceiver(L"Runtime.consoleAPICalled", other.Receive());
+    ::CoUninitialize();
+  }).join();
+  EXPECT_EQ(call_from_elsewhere, RPC_E_WRONG_THREAD);
+  EXPECT_EQ(receiver_from_elsewhere, RPC_E_WRONG_THREAD);
+
+  ASSERT_EQ(controller->Close(), S_OK);
+  const HRESULT closed = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  EXPECT_EQ(web_view->CallDevToolsProtocolMethod(L"Runtime.enable", L"{}", answered.get()), closed);
+  ComPtr<wv::ICoreWebView2DevToolsProtocolEventReceiver> late;
+  EXPECT_EQ(web_view->GetDevToolsProtocolEventReceiver(L"Runtime.exceptionThrown", late.Receive()),
+            closed);
+  EXPECT_EQ(receiver->add_DevToolsProtocolEventReceived(nullptr, &token), closed);
+  Pump([] { return false; }, 100);
+  EXPECT_EQ(answers.size(), 2u);
 }
 
 TEST(WebView2TestRuntimeTooOldTest, AnOlderRuntimeIsNotStarted) {
