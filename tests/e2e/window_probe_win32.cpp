@@ -61,22 +61,24 @@ std::string Json(const std::string& text) {
   return out + "\"";
 }
 
+// A window's text through its own thread. Not SMTO_ABORTIFHUNG: a thread busy for 5 s counts
+// as hung, and the read would fail at once instead of waiting the moment out; a thread that is
+// really stuck costs the 2 s limit.
 std::wstring TextOf(HWND window) {
   DWORD_PTR length = 0;
-  if (!::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) {
+  if (!::SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 2000, &length)) {
     return {};
   }
   std::wstring text(length + 1, L'\0');
   DWORD_PTR copied = 0;
   ::SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_ABORTIFHUNG, 2000, &copied);
+                        SMTO_NORMAL, 2000, &copied);
   text.resize(copied);
   return text;
 }
 
 // A top-level window's caption as the window manager keeps it: no message goes to the window's
-// thread, so a thread that is busy for a moment (or that Wine takes for hung and answers no
-// SMTO_ABORTIFHUNG message from) cannot make a wait miss a window that is there.
+// thread, so a thread that is busy for a moment cannot make a wait miss a window that is there.
 std::wstring TitleOf(HWND window) {
   wchar_t title[512] = {};
   const int length = ::InternalGetWindowText(window, title, 512);
