@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <latch>
 #include <map>
 #include <mutex>
 #include <string>
@@ -167,6 +168,10 @@ TEST(GrowingThreadPoolTest, AtItsMostThreadsJobsWaitAndOneKeyHoldsHalfOfThem) {
 }
 
 TEST(GrowingThreadPoolTest, OnceTheWorkHasSettledItsCallbackRunsOnce) {
+  // A burst's jobs wait until all of them are queued: a test thread held up between two Run
+  // calls would otherwise see the pool settle in the middle of its burst.
+  std::latch first_queued(1);
+  std::latch second_queued(1);
   std::mutex lock;
   std::condition_variable changed;
   int settled = 0;
@@ -177,7 +182,9 @@ TEST(GrowingThreadPoolTest, OnceTheWorkHasSettledItsCallbackRunsOnce) {
                            changed.notify_all();
                          });
   for (int burst = 1; burst <= 2; ++burst) {
-    for (int i = 0; i < 8; ++i) pool.Run([] {});
+    std::latch& queued = burst == 1 ? first_queued : second_queued;
+    for (int i = 0; i < 8; ++i) pool.Run([&queued] { queued.wait(); });
+    queued.count_down();
     std::unique_lock guard(lock);
     ASSERT_TRUE(changed.wait_for(guard, kLimit, [&] { return settled == burst; }));
     // No work, no further call, however long the threads wait.
