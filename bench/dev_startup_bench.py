@@ -5,7 +5,8 @@ Both show the example's start page in the real shell: `dev` serves the assembled
 as it is, the package copies its payload out and serves the archive. Time runs from process
 start (the packer's, for `dev`) to the page's DOMContentLoaded, which the shell marks on its
 window with _VELUMBRA_PAGE_LOADED. Every round starts with a fresh data folder, as a first start
-does; rounds alternate; the medians are compared.
+does; a first round is not counted, the order of the two alternates from round to round, and
+the medians are compared.
 
 usage: bench/dev_startup_bench.py [--build build/linux] [--rounds 5]
 Goal: dev time <= the packed example's (ratio <= 1.00).
@@ -61,16 +62,29 @@ def main():
                    stdout=subprocess.DEVNULL)
     desktop = VirtualDesktop()
     try:
+        dev_command = [str(packer), "dev", "--content", str(content), "--options", str(options)]
+
+        def both(round_name):
+            env = dict(desktop.env, APPDATA=str(work / f"appdata-{round_name}"),
+                       XDG_CONFIG_HOME=str(work / f"config-{round_name}"))
+            dev_env = dict(env, APPDATA=env["APPDATA"] + "-dev")
+            # Whichever runs second finds more of the engine in the page cache: the order
+            # alternates, so neither side has that advantage in every round.
+            if round_name % 2 == 0:
+                dev = seconds_to_loaded(desktop, dev_command, dev_env)
+                packed = seconds_to_loaded(desktop, [str(packaged)], env)
+            else:
+                packed = seconds_to_loaded(desktop, [str(packaged)], env)
+                dev = seconds_to_loaded(desktop, dev_command, dev_env)
+            return dev, packed
+
+        both(-1)  # not counted: the first start of the engine after a build reads it from disk
         dev_runs, packed_runs = [], []
         for round_number in range(args.rounds):
-            env = dict(desktop.env, APPDATA=str(work / f"appdata-{round_number}"),
-                       XDG_CONFIG_HOME=str(work / f"config-{round_number}"))
-            dev_runs.append(seconds_to_loaded(
-                desktop, [str(packer), "dev", "--content", str(content), "--options", str(options)],
-                dict(env, APPDATA=env["APPDATA"] + "-dev")))
-            packed_runs.append(seconds_to_loaded(desktop, [str(packaged)], env))
-            print(f"round {round_number + 1}: dev {dev_runs[-1]:.3f} s | packed {packed_runs[-1]:.3f} s",
-                  flush=True)
+            dev, packed = both(round_number)
+            dev_runs.append(dev)
+            packed_runs.append(packed)
+            print(f"round {round_number + 1}: dev {dev:.3f} s | packed {packed:.3f} s", flush=True)
         dev_time, packed_time = statistics.median(dev_runs), statistics.median(packed_runs)
         print(f"time to DOMContentLoaded: dev {dev_time:.3f} s, packed {packed_time:.3f} s, "
               f"ratio {dev_time / packed_time:.2f} (goal <= 1.00)")
