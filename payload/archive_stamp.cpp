@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/hex_text.h"
 #include "platform/utf8_path.h"
 
 namespace velumbra {
@@ -71,13 +72,7 @@ std::optional<FooterBytes> ParseFooter(std::string_view line) {
 }
 
 std::string FooterLine(const FooterBytes& footer) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string line = "footer ";
-  for (const std::uint8_t byte : footer) {
-    line += kDigits[byte >> 4];
-    line += kDigits[byte & 0x0F];
-  }
-  return line;
+  return "footer " + platform::HexText(footer, platform::HexCase::kUpper);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "payload/base64.h"
 #include "platform/ansi_codepage.h"
 #include "platform/crypto.h"
+#include "platform/hex_text.h"
 
 namespace velumbra {
 namespace {
@@ -62,14 +63,7 @@ Bytes DecryptBytes(ByteView cipher, ByteView key, ByteView iv) {
 }
 
 std::string BytesToHex(ByteView bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (const std::uint8_t byte : bytes) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0x0F];
-  }
-  return hex;
+  return platform::HexText(bytes, platform::HexCase::kUpper);
 }
 
 std::string SealText(std::string_view plain_text, std::string_view iv_text,

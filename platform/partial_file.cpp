@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/crypto.h"
+#include "platform/hex_text.h"
 #include "platform/utf8_path.h"
 
 namespace velumbra::platform {
@@ -14,13 +15,7 @@ namespace {
 std::string RandomHex() {
   std::array<std::uint8_t, 8> bytes{};
   FillRandom(bytes.data(), bytes.size());
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text;
-  for (const std::uint8_t byte : bytes) {
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 0x0F];
-  }
-  return text;
+  return HexText(bytes, HexCase::kLower);
 }
 
 }  // namespace

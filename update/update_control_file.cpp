@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "payload/base64.h"
+#include "platform/hex_text.h"
 
 namespace velumbra {
 namespace {
@@ -108,13 +109,7 @@ UpdateControlParse Malformed(std::string reason) { return {std::nullopt, std::mo
 }  // namespace
 
 std::string Sha256Hex(const platform::Sha256Digest& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (const std::uint8_t byte : digest) {
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 0xF];
-  }
-  return hex;
+  return platform::HexText(digest, platform::HexCase::kLower);
 }
 
 UpdateControlParse ParseUpdateControlFile(ByteView bytes) {
