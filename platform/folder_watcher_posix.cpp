@@ -19,7 +19,7 @@ constexpr std::uint32_t kChanges = IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_D
 class InotifyWatcher final : public FolderWatcher {
  public:
   InotifyWatcher(const std::string& folder, bool subfolders)
-      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), subfolders_(subfolders) {
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), folder_(folder), subfolders_(subfolders) {
     if (fd_ < 0) throw std::runtime_error(std::string("inotify: ") + std::strerror(errno));
     if (!Watch(folder)) {
       close(fd_);
@@ -65,6 +65,12 @@ class InotifyWatcher final : public FolderWatcher {
   }
 
   void Take(const inotify_event& event, std::vector<std::string>& changed) {
+    // More changes came than the kernel's queue holds: some are lost, so "something in the
+    // folder", as the Windows watcher says when its buffer overflows.
+    if ((event.mask & IN_Q_OVERFLOW) != 0) {
+      changed.push_back(folder_);
+      return;
+    }
     const auto folder = folders_.find(event.wd);
     if (folder == folders_.end()) return;
     if ((event.mask & IN_IGNORED) != 0) {
@@ -81,6 +87,7 @@ class InotifyWatcher final : public FolderWatcher {
   }
 
   int fd_;
+  std::string folder_;
   bool subfolders_;
   std::map<int, std::string> folders_;
 };
