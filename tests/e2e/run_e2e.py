@@ -1364,6 +1364,8 @@ class LinuxDevelopmentTest(DesktopTest):
         reloaded_after = time.monotonic() - started
         print(f"page shown again {reloaded_after * 1000:.0f} ms after the save", file=sys.stderr)
         self.assertLess(reloaded_after, 1.0)
+        # A file beside the options whose name starts like the content folder's is neither.
+        (self.work / "content-old.txt").write_text("x", encoding="utf-8")
         with self.assertRaises(AssertionError):
             self.reports.next_report("text", timeout=1)  # one reload, not two
 

@@ -120,8 +120,10 @@ class DevelopmentLoop {
       const auto now = ChangeDebounce::Clock::now();
       const milliseconds wait = std::min({kLoopTick, pages_.TimeLeft(now).value_or(kLoopTick),
                                           options_.TimeLeft(now).value_or(kLoopTick)});
-      for (const std::string& path : content->WaitForChanges(wait)) Note(path);
-      for (const std::string& path : options_folder->WaitForChanges(milliseconds(0))) Note(path);
+      for (const std::string& path : content->WaitForChanges(wait)) NoteContent(path);
+      for (const std::string& path : options_folder->WaitForChanges(milliseconds(0))) {
+        if (IsOptionsFile(path)) options_.Note(ChangeDebounce::Clock::now());
+      }
       const auto after = ChangeDebounce::Clock::now();
       if (pages_.TakeDue(after)) shell_->WriteLine("reload");
       if (options_.TakeDue(after)) RestartWithNewOptions();
@@ -135,11 +137,12 @@ class DevelopmentLoop {
                           platform::PathFromUtf8(request_.options_path), error);
   }
 
-  void Note(const std::string& path) {
+  // The options file may lie inside the content folder; everything else there is a page's.
+  void NoteContent(const std::string& path) {
     const auto now = ChangeDebounce::Clock::now();
     if (IsOptionsFile(path)) {
       options_.Note(now);
-    } else if (path.starts_with(request_.content_folder)) {
+    } else {
       pages_.Note(now);
     }
   }
