@@ -13,6 +13,7 @@
 #include "app/startup_steps.h"
 #include "app/toolkit_update_ui.h"
 #include "browser/engine_folder.h"
+#include "browser/page_error_line.h"
 #include "extras/log_file.h"
 #include "server/content_request_handler.h"
 #include "server/folder_request_handler.h"
@@ -47,7 +48,7 @@ void CopyContentAndPrepareEngine(const OptionSet& options, const StartupValues& 
 // The vendor looks at the terminal: every name a page asked for and the folder lacks.
 FolderRequestHandler::NotFoundSink PrintNotFound(const std::shared_ptr<std::atomic<int>>& port) {
   return [port](const std::string& path) {
-    std::cerr << "velumbra: 404 http://localhost:" << port->load() << path << std::endl;
+    PrintReportLine(PageReportLine("404 http://localhost:" + std::to_string(port->load()) + path));
   };
 }
 

@@ -1,5 +1,6 @@
 #include "browser/page_error_line.h"
 
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -128,6 +129,10 @@ std::string PageReportLine(std::string_view text) {
     line += c == '\r' || c == '\n' ? ' ' : c;
   }
   return line;
+}
+
+void PrintReportLine(std::string_view line) {
+  std::cerr << (std::string(line) + "\n") << std::flush;
 }
 
 }  // namespace velumbra

@@ -28,4 +28,8 @@ std::optional<std::string> PageErrorLine(PageErrorEvent event, std::string_view 
 // lines stays one line of the terminal.
 std::string PageReportLine(std::string_view text);
 
+// Writes the line and its end to standard error at once, so that lines written by other
+// threads (the server's 404 lines, the engine's errors) never cut into each other.
+void PrintReportLine(std::string_view line);
+
 }  // namespace velumbra

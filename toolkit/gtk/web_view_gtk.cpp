@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iostream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
@@ -337,7 +336,7 @@ class WebKitBrowserControl final : public GtkBrowserControl {
   // WebKitGTK 4.1 hands the message over wrapped in a result.
   static void OnPageError(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
     char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-    std::cerr << PageReportLine(text != nullptr ? text : "") << std::endl;
+    PrintReportLine(PageReportLine(text != nullptr ? text : ""));
     g_free(text);
   }
 

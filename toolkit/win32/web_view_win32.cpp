@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <exception>
-#include <iostream>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -565,14 +564,14 @@ class WebView2BrowserControl final : public Win32BrowserControl {
     page_error_receivers_.emplace_back(std::move(receiver), token);
   }
 
-  // One line, written at once, so the server's lines from other threads never cut into it.
+  // The page's trouble as one line of the terminal.
   void PrintPageError(PageErrorEvent event,
                       wv::ICoreWebView2DevToolsProtocolEventReceivedEventArgs* args) {
     if (!web_view_) return;
     LPWSTR parameters = nullptr;
     Check(args->get_ParameterObjectAsJson(&parameters), "ParameterObjectAsJson");
     if (const auto line = PageErrorLine(event, TakeText(parameters), EngineSource())) {
-      std::cerr << (*line + "\n") << std::flush;
+      PrintReportLine(*line);
     }
   }
 
