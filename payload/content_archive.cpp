@@ -117,8 +117,6 @@ void MoveAsideAndRename(const std::string& temporary, const std::string& archive
   }
 }
 
-constexpr const char* kCopiedText = "A2_9: 附加数据解包成功";
-
 // Below this a copy takes less time than starting a thread for it, and the archive is in place
 // when the start-up step returns, as it always was.
 constexpr std::int64_t kBackgroundCopyThreshold = std::int64_t{8} << 20;
@@ -352,16 +350,12 @@ bool ReplaceContentArchive(const std::string& executable_path, const std::string
                            const std::string& stamp_path, ArchiveCopy* background) {
   message.clear();
   RemoveAbandonedCopies(archive_path);
-  std::error_code error;
-  if (!fs::exists(PathFromUtf8(executable_path), error)) {
-    message = "A2_1: 源文件 " + executable_path + " 不存在";
-    return false;
-  }
+  if (!PayloadSourceExists(executable_path, message)) return false;
   const std::optional<OpenPayload> payload = OpenPayloadOf(executable_path, message);
   if (!payload) return false;
   if (auto kept = StampedArchive(*payload, archive_path, stamp_path)) {
     if (copied) copied->Keep(std::move(kept));
-    message = kCopiedText;
+    message = kPayloadCopiedText;
     return true;
   }
   if (background && payload->footer.PayloadSize >= kBackgroundCopyThreshold) {
@@ -371,7 +365,7 @@ bool ReplaceContentArchive(const std::string& executable_path, const std::string
           std::string ignored;  // a copy that fails is tried again at the next start
           WriteArchive(payload, archive_path, stamp_path, ignored, &stop);
         });
-    message = kCopiedText;
+    message = kPayloadCopiedText;
     return true;
   }
   auto placed = WriteArchive(*payload, archive_path, stamp_path, message, nullptr);

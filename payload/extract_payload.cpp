@@ -34,7 +34,7 @@ bool CopyPayloadTo(const FileStream& source, const PayloadFooter& footer,
       source.CopyRangeTo(footer.PayloadOffset + done, piece, destination);
       done += piece;
     }
-    message = "A2_9: 附加数据解包成功";
+    message = kPayloadCopiedText;
     return true;
   } catch (const std::exception& failure) {
     message = failure.what();
@@ -45,14 +45,17 @@ bool CopyPayloadTo(const FileStream& source, const PayloadFooter& footer,
   return false;
 }
 
+bool PayloadSourceExists(const std::string& sourceFile, std::string& message) {
+  std::error_code error;
+  if (std::filesystem::exists(platform::PathFromUtf8(sourceFile), error)) return true;
+  message = "A2_1: 源文件 " + sourceFile + " 不存在";
+  return false;
+}
+
 bool ExtractPayload(const std::string& sourceFile, const std::string& destinationFile,
                     std::string& message) {
   message.clear();
-  std::error_code error;
-  if (!std::filesystem::exists(platform::PathFromUtf8(sourceFile), error)) {
-    message = "A2_1: 源文件 " + sourceFile + " 不存在";
-    return false;
-  }
+  if (!PayloadSourceExists(sourceFile, message)) return false;
   try {
     FileStream source(sourceFile, FileAccess::kRead, FileCreation::kOpenExisting,
                       platform::kShareRead);

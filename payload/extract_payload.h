@@ -11,6 +11,12 @@ namespace velumbra {
 
 inline constexpr std::size_t kPayloadCopyChunk = 1024 * 1024;
 
+// What a copy that succeeded (or an archive in place that needs none) reports.
+inline constexpr const char* kPayloadCopiedText = "A2_9: 附加数据解包成功";
+
+// False, with the "A2_1" text in `message`, when `sourceFile` does not exist.
+bool PayloadSourceExists(const std::string& sourceFile, std::string& message);
+
 // Checks the footer of `sourceFile` and copies its payload to `destinationFile` (replaced
 // when it exists). `message` is always set: an "A2_" text or the system's error text.
 // Never throws.
