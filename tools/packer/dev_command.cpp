@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -36,10 +35,6 @@ constexpr milliseconds kLoopTick(50);
 // A shell asked to quit gets this long before it is ended.
 constexpr milliseconds kQuitLimit(5000);
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-volatile std::sig_atomic_t interrupted_by_user = 0;
-
-void OnInterrupt(int) { interrupted_by_user = 1; }
 
 std::string ReadOptionsText(const std::string& path) {
   std::error_code error;
@@ -226,16 +221,6 @@ int RunDevelopment(const DevRequest& request, std::ostream& out, std::ostream& e
   if (!fs::is_regular_file(platform::PathFromUtf8(absolute.shell_path), error))
     throw PackError("shell not found: " + absolute.shell_path);
   return DevelopmentLoop(absolute, out, err).Run(interrupted);
-}
-
-bool InterruptedByUser() {
-  static const bool installed = [] {
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    return true;
-  }();
-  (void)installed;
-  return interrupted_by_user != 0;
 }
 
 }  // namespace velumbra::packer

@@ -35,7 +35,4 @@ DevOptions PrepareDevelopmentOptions(const std::string& options_path);
 int RunDevelopment(const DevRequest& request, std::ostream& out, std::ostream& err,
                    const std::function<bool()>& interrupted);
 
-// True once SIGINT or SIGTERM has arrived (Ctrl+C in the terminal).
-bool InterruptedByUser();
-
 }  // namespace velumbra::packer

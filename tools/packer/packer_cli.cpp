@@ -26,6 +26,7 @@
 #include "tools/packer/shell_signature.h"
 #include "tools/packer/stream_out_buffer.h"
 #include "tools/packer/update_commands.h"
+#include "tools/packer/user_interrupt.h"
 #include "tools/packer/version_resource.h"
 
 namespace velumbra::packer {

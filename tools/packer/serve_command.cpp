@@ -2,10 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include "payload/content_archive.h"
 #include "platform/process_env.h"
@@ -19,10 +17,6 @@
 
 namespace velumbra::packer {
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int) { interrupted = 1; }
 
 std::string AbsoluteUtf8(const std::string& path) {
   return platform::PathToUtf8(std::filesystem::absolute(platform::PathFromUtf8(path)));
@@ -59,13 +53,6 @@ void ServePackage(const ServeRequest& request, const RequestHandlerFactory& make
   out << module.StartPageUrl() << std::endl;
   wait_until_stopped();
   module.StopWebServer();
-}
-
-void WaitForInterrupt() {
-  interrupted = 0;
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
-  while (!interrupted) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 }  // namespace velumbra::packer

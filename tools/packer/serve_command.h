@@ -30,7 +30,4 @@ RequestHandlers PackagedContentHandlers(const std::string& app_path, bool whole_
 void ServePackage(const ServeRequest& request, const RequestHandlerFactory& make_handler,
                   std::ostream& out, const std::function<void()>& wait_until_stopped);
 
-// Blocks until SIGINT or SIGTERM arrives.
-void WaitForInterrupt();
-
 }  // namespace velumbra::packer
