@@ -31,9 +31,7 @@ ChildProcess::ChildProcess(const std::string& executable, const std::vector<std:
   // Only the read end goes to the child: the write end is this process's alone.
   SetHandleInformation(write_end, HANDLE_FLAG_INHERIT, 0);
   const std::wstring program = Utf8ToWide(executable);
-  std::wstring command_line = QuoteArgument(program);
-  for (const std::string& argument : arguments)
-    command_line += L" " + QuoteArgument(Utf8ToWide(argument));
+  std::wstring command_line = CommandLine(program, arguments);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;

@@ -19,25 +19,6 @@ namespace {
 
 }  // namespace
 
-std::wstring QuoteArgument(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    return argument;
-  }
-  std::wstring quoted = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, L'\\');
-  return quoted + L"\"";
-}
-
 std::string ExecutableAsideName(const std::string& executable) { return executable + ".old"; }
 
 void ReplaceExecutable(const std::string& executable, const std::string& replacement) {
@@ -73,10 +54,7 @@ std::vector<std::string> ProcessArguments() {
 
 void StartProcess(const std::string& executable, const std::vector<std::string>& arguments) {
   const std::wstring program = Utf8ToWide(executable);
-  std::wstring command_line = QuoteArgument(program);
-  for (const std::string& argument : arguments) {
-    command_line += L" " + QuoteArgument(Utf8ToWide(argument));
-  }
+  std::wstring command_line = CommandLine(program, arguments);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
