@@ -43,19 +43,6 @@ HttpReply UnreadableReply() {
   return TextReply(500, kTextType, "The content archive can't be read.");
 }
 
-// The whole entry, or the requested part of it, from bytes in memory.
-HttpReply ReplyFromBytes(std::shared_ptr<const Bytes> bytes, const HttpRequest& request,
-                         const std::string& content_type) {
-  const std::uint64_t size = bytes->size();
-  const ByteRangeDecision range = ParseByteRange(request.range, size);
-  if (range.kind == ByteRangeDecision::Kind::kUnsatisfiable) return UnsatisfiableReply(size);
-  const bool partial = range.kind == ByteRangeDecision::Kind::kPartial;
-  auto body = std::make_unique<MemoryReplyBody>(
-      std::move(bytes), static_cast<std::size_t>(partial ? range.first : 0),
-      static_cast<std::size_t>(partial ? range.length() : size));
-  return EntryReply(range, size, content_type, std::move(body));
-}
-
 std::size_t IndexOf(const CachedArchive& archive, const ZipEntryInfo& entry) {
   return static_cast<std::size_t>(&entry - archive.directory().entries().data());
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/file_stream.h"
+#include "platform/stream.h"
 #include "platform/utf8_path.h"
 #include "server/byte_range.h"
 #include "server/content_type.h"
@@ -121,25 +122,15 @@ HttpReply FolderRequestHandler::Serve(const HttpRequest& request) {
       platform::kShareRead | platform::kShareWrite | platform::kShareDelete);
   const auto size = static_cast<std::uint64_t>(stream->Size());
   const std::string content_type = GetContentType(request.path);
+  if (size <= kReadAtOnceLimit) {
+    return ReplyFromBytes(std::make_shared<const Bytes>(platform::ReadAll(*stream)), request,
+                          content_type);
+  }
   const ByteRangeDecision range = ParseByteRange(request.range, size);
   if (range.kind == ByteRangeDecision::Kind::kUnsatisfiable) return UnsatisfiableReply(size);
   const bool partial = range.kind == ByteRangeDecision::Kind::kPartial;
   const std::uint64_t first = partial ? range.first : 0;
   const std::uint64_t length = partial ? range.length() : size;
-  if (size <= kReadAtOnceLimit) {
-    Bytes bytes(static_cast<std::size_t>(size));
-    std::size_t read = 0;
-    while (read < bytes.size()) {
-      const std::size_t got =
-          stream->ReadAt(static_cast<std::int64_t>(read), bytes.data() + read, bytes.size() - read);
-      if (got == 0) throw platform::FileError("the file became shorter while it was read");
-      read += got;
-    }
-    return EntryReply(
-        range, size, content_type,
-        std::make_unique<MemoryReplyBody>(std::move(bytes), static_cast<std::size_t>(first),
-                                          static_cast<std::size_t>(length)));
-  }
   return EntryReply(range, size, content_type,
                     std::make_unique<FileRangeReplyBody>(std::move(stream), first, length));
 }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "server/memory_reply_body.h"
+
 namespace velumbra {
 
 HttpReply UnsatisfiableReply(std::uint64_t size) {
@@ -25,6 +27,18 @@ HttpReply EntryReply(const ByteRangeDecision& range, std::uint64_t size,
   reply.headers.emplace_back("Accept-Ranges", "bytes");
   if (reply.content_length > 0) reply.body = std::move(body);
   return reply;
+}
+
+HttpReply ReplyFromBytes(std::shared_ptr<const Bytes> bytes, const HttpRequest& request,
+                         const std::string& content_type) {
+  const std::uint64_t size = bytes->size();
+  const ByteRangeDecision range = ParseByteRange(request.range, size);
+  if (range.kind == ByteRangeDecision::Kind::kUnsatisfiable) return UnsatisfiableReply(size);
+  const bool partial = range.kind == ByteRangeDecision::Kind::kPartial;
+  auto body = std::make_unique<MemoryReplyBody>(
+      std::move(bytes), static_cast<std::size_t>(partial ? range.first : 0),
+      static_cast<std::size_t>(partial ? range.length() : size));
+  return EntryReply(range, size, content_type, std::move(body));
 }
 
 }  // namespace velumbra

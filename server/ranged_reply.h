@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/bytes.h"
 #include "server/byte_range.h"
 #include "server/http_exchange.h"
 
@@ -17,5 +18,9 @@ HttpReply UnsatisfiableReply(std::uint64_t size);
 // 200 with the whole item or 206 with the range; `body` produces exactly those bytes.
 HttpReply EntryReply(const ByteRangeDecision& range, std::uint64_t size,
                      const std::string& content_type, std::unique_ptr<ReplyBody> body);
+
+// The whole item, or the part of it the request's range asks for, from bytes in memory.
+HttpReply ReplyFromBytes(std::shared_ptr<const Bytes> bytes, const HttpRequest& request,
+                         const std::string& content_type);
 
 }  // namespace velumbra
