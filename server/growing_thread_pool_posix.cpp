@@ -25,8 +25,8 @@ void GrowingThreadPool::Run(const std::string& key, Job job) {
     if (!closed_) {
       jobs_.push_back({key, std::move(job)});
       worked_since_settled_ = true;
-      // Every idle thread looks: the ones a key's share holds back may not take this job.
-      if (idle_ > 0) job_waiting_.notify_all();
+      // One idle thread is enough: any of them may take any job its key's share lets start.
+      if (idle_ > 0) job_waiting_.notify_one();
       if (jobs_.size() <= idle_) return;  // a waiting thread is free for every job queued
       if (threads_ < most_threads_ && StartThread()) return;
       if (threads_ > 0) return;  // a busy thread takes it when it is free
@@ -124,7 +124,8 @@ void GrowingThreadPool::Work() {
       taken.job = nullptr;  // what the job held goes before the thread counts as idle
       guard.lock();
       if (!taken.key.empty() && --running_[taken.key] == 0) running_.erase(taken.key);
-      if (!jobs_.empty()) job_waiting_.notify_all();  // a job of that key may start now
+      // A job of that key may start now; this thread looks first, an idle one as well.
+      if (!jobs_.empty()) job_waiting_.notify_one();
       continue;
     }
     if (closed_ && jobs_.empty()) break;
